@@ -1,0 +1,167 @@
+#include "bookmarks/settingsfile.h"
+
+#include "player/startini.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ortavina {
+namespace {
+
+// "%d,%d,..." read as far as it parses; fields after the first failure keep their values.
+void scanInts(QStringView line, std::initializer_list<int*> fields) {
+    qsizetype pos = 0;
+    bool first = true;
+    for (int* field : fields) {
+        if (!first) {
+            if (pos >= line.size() || line[pos] != QLatin1Char(','))
+                return;
+            ++pos;
+        }
+        first = false;
+        qsizetype end = pos;
+        while (end < line.size() && line[end].isSpace())
+            ++end;
+        if (end < line.size() && (line[end] == QLatin1Char('-') || line[end] == QLatin1Char('+')))
+            ++end;
+        const qsizetype digits = end;
+        while (end < line.size() && line[end].isDigit() && line[end].unicode() < 128)
+            ++end;
+        if (end == digits)
+            return;
+        *field = parseLeadingInt(line.sliced(pos, end - pos));
+        pos = end;
+    }
+}
+
+QString dropLast(const QString& line) {
+    return line.isEmpty() ? line : line.chopped(1);
+}
+
+QString oneLine(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+QByteArray place(const WindowPlace& p, bool withVisible) {
+    QByteArray s = QByteArray::number(p.left) + ',' + QByteArray::number(p.top) + ',' +
+                   QByteArray::number(p.width) + ',' + QByteArray::number(p.height);
+    if (withVisible)
+        s += ',' + QByteArray::number(p.visible != 0 ? 1 : 0);
+    return s;
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+QString settingsFilePath(const QString& homePath, const QString& bookId) {
+    QString name = bookId;
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    name.remove(QChar(0));
+    QString home = homePath;
+    if (!home.endsWith(QLatin1Char('/')))
+        home += QLatin1Char('/');
+    return home + name + QStringLiteral(".ini");
+}
+
+BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base) {
+    BookSettings s = base;
+    s.bookmarks.clear();
+    QString text = QString::fromUtf8(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QStringList lines;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype nl = text.indexOf(QLatin1Char('\n'), pos);
+        const qsizetype end = nl < 0 ? text.size() : nl + 1;
+        lines.append(text.mid(pos, end - pos)); // with its newline, when it has one
+        pos = end;
+    }
+    if (lines.size() >= 1) {
+        const QString& line = lines[0];
+        s.playerMode = parseLeadingInt(line);
+        const qsizetype comma = line.indexOf(QLatin1Char(','));
+        if (comma >= 0)
+            s.winampPath = dropLast(line).mid(comma + 1);
+    }
+    if (lines.size() >= 2)
+        scanInts(lines[1], {&s.soundConfirm, &s.main.left, &s.main.top, &s.main.width,
+                            &s.main.height});
+    WindowPlace* places[] = {&s.zakl, &s.html, &s.info};
+    for (int i = 0; i < 3 && 2 + i < lines.size(); ++i) {
+        WindowPlace& p = *places[i];
+        scanInts(lines[2 + i], {&p.left, &p.top, &p.width, &p.height, &p.visible});
+    }
+    for (qsizetype i = 5; i < lines.size(); i += 2) {
+        BookmarkEntry entry;
+        entry.caption = dropLast(lines[i]);
+        if (i + 1 < lines.size())
+            entry.position = dropLast(lines[i + 1]);
+        s.bookmarks.push_back(std::move(entry));
+    }
+    return s;
+}
+
+QByteArray formatBookSettings(const BookSettings& s) {
+    QByteArray out;
+    out += QByteArray::number(s.playerMode) + ',' + oneLine(s.winampPath).toUtf8() + '\n';
+    out += QByteArray::number(s.soundConfirm) + ',' + place(s.main, false) + '\n';
+    out += place(s.zakl, true) + '\n';
+    out += place(s.html, true) + '\n';
+    out += place(s.info, true) + '\n';
+    for (const BookmarkEntry& b : s.bookmarks) {
+        out += oneLine(b.caption).toUtf8() + '\n';
+        out += oneLine(b.position).toUtf8() + '\n';
+    }
+    return out;
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    const QByteArray dir = QFile::encodeName(info.absolutePath());
+    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    struct stat old {};
+    ::fchmod(fd, ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !written || ::rename(temp.constData(), target.constData()) != 0) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    // The rename itself reaches the disk only with its directory.
+    const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+} // namespace ortavina

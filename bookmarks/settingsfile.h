@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace ortavina {
+
+struct WindowPlace {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int visible = 0;
+};
+
+struct BookmarkEntry {
+    QString caption;
+    QString position; // "fragment,ms"
+};
+
+// Everything remembered about one book for one user.
+struct BookSettings {
+    int playerMode = -1;
+    QString winampPath;
+    int soundConfirm = 0;
+    WindowPlace main{32, 301, 0, 0, 1};
+    WindowPlace zakl{30, 401, 359, 80, 1};
+    WindowPlace html{30, 85, 359, 216, 1};
+    WindowPlace info{391, 84, 359, 327, 1};
+    std::vector<BookmarkEntry> bookmarks;
+};
+
+// <home>/<bookId>.ini. Separators in the book's identifier cannot lead the file elsewhere.
+QString settingsFilePath(const QString& homePath, const QString& bookId);
+
+// Reads the text of a settings file over base (the values in force before reading): header
+// fields that are missing or do not parse keep base's values; every line read loses its last
+// character, as the format's line ends are taken off that way.
+BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base);
+
+QByteArray formatBookSettings(const BookSettings& settings);
+
+// Replaces the file whole: a temporary file beside it, flushed to disk, then renamed over it.
+// A crash at any moment leaves either the old file or the new one.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+} // namespace ortavina

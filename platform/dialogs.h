@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace ortavina {
+
+enum class MbButtons { Ok, OkCancel };
+enum class MbIcon { None, Error, Warning, Question, Information };
+enum class MbResult { Ok, Cancel };
+
+// Every modal prompt of the program goes through here, so that tests can answer them.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual MbResult messageBox(QWidget* parent, const QString& text, const QString& caption,
+                                MbButtons buttons, MbIcon icon) = 0;
+    // Cancel returns the default text, as the classic input box does.
+    virtual QString inputBox(QWidget* parent, const QString& caption, const QString& prompt,
+                             const QString& defaultText) = 0;
+    // The standard error display: the error's message under the application's title.
+    virtual void showError(QWidget* parent, const QString& title, const QString& message) = 0;
+};
+
+class QtDialogs final : public Dialogs {
+public:
+    MbResult messageBox(QWidget* parent, const QString& text, const QString& caption,
+                        MbButtons buttons, MbIcon icon) override;
+    QString inputBox(QWidget* parent, const QString& caption, const QString& prompt,
+                     const QString& defaultText) override;
+    void showError(QWidget* parent, const QString& title, const QString& message) override;
+};
+
+} // namespace ortavina

@@ -1,0 +1,329 @@
+#include "platform/mpvplayer.h"
+
+#include "platform/errors.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <mpv/client.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace ortavina {
+namespace {
+
+constexpr int kLoadTimeoutMs = 10000;
+constexpr int kRestartTimeoutMs = 3000;
+
+int toMs(double seconds) {
+    const long long ms = std::llround(seconds * 1000.0);
+    if (ms > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (ms < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(ms);
+}
+
+QString engineMessage(int error) {
+    return QString::fromUtf8(mpv_error_string(error));
+}
+
+} // namespace
+
+MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
+    // libmpv refuses to start unless numbers are formatted the C way.
+    std::setlocale(LC_NUMERIC, "C");
+    mpv_ = mpv_create();
+    if (!mpv_) {
+        initError_ = QStringLiteral("the audio engine could not be created");
+        return;
+    }
+    const std::pair<const char*, const char*> options[] = {
+        {"config", "no"},        {"terminal", "no"},       {"load-scripts", "no"},
+        {"ytdl", "no"},          {"osc", "no"},            {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"}, {"vid", "no"},        {"audio-display", "no"},
+        {"idle", "yes"},         {"keep-open", "yes"},     {"pause", "yes"},
+        {"demuxer", "lavf"},     {"hr-seek", "yes"},       {"gapless-audio", "no"},
+        {"resume-playback", "no"}, {"save-position-on-quit", "no"},
+        {"audio-client-name", "Ортавина"},
+    };
+    for (const auto& [name, value] : options)
+        mpv_set_option_string(mpv_, name, value); // an option this build lacks is no reason to fail
+    if (const int err = mpv_initialize(mpv_); err < 0) {
+        initError_ = engineMessage(err);
+        mpv_terminate_destroy(mpv_);
+        mpv_ = nullptr;
+        return;
+    }
+    mpv_observe_property(mpv_, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv_, 0, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(mpv_, 0, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
+}
+
+MpvPlayer::~MpvPlayer() {
+    if (mpv_) {
+        mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+        mpv_terminate_destroy(mpv_);
+    }
+}
+
+void MpvPlayer::wakeup(void* ctx) {
+    // Called on an engine thread: only hand the work to our own thread.
+    auto* self = static_cast<MpvPlayer*>(ctx);
+    if (!self->wakeupPending_.exchange(true))
+        QMetaObject::invokeMethod(
+            self,
+            [self] {
+                self->wakeupPending_ = false;
+                self->drainEvents();
+            },
+            Qt::QueuedConnection);
+}
+
+void MpvPlayer::drainEvents() {
+    if (!mpv_)
+        return;
+    for (;;) {
+        const mpv_event* event = mpv_wait_event(mpv_, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            return;
+        handle(*event);
+    }
+}
+
+void MpvPlayer::handle(const mpv_event& event) {
+    switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto* prop = static_cast<const mpv_event_property*>(event.data);
+        if (prop->format == MPV_FORMAT_DOUBLE) {
+            const double value = *static_cast<const double*>(prop->data);
+            if (std::strcmp(prop->name, "time-pos") == 0)
+                timePos_ = value;
+            else if (std::strcmp(prop->name, "duration") == 0)
+                duration_ = value;
+        } else if (prop->format == MPV_FORMAT_FLAG && std::strcmp(prop->name, "eof-reached") == 0) {
+            eof_ = *static_cast<const int*>(prop->data) != 0;
+        }
+        break;
+    }
+    case MPV_EVENT_END_FILE: {
+        const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+        if (end->reason == MPV_END_FILE_REASON_ERROR || end->reason == MPV_END_FILE_REASON_EOF)
+            ended_ = true;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool MpvPlayer::waitFor(const std::function<bool(const mpv_event&)>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        const mpv_event* event = mpv_wait_event(mpv_, static_cast<double>(left) / 1000.0);
+        if (event->event_id == MPV_EVENT_NONE)
+            continue;
+        handle(*event);
+        if (done(*event))
+            return true;
+    }
+}
+
+void MpvPlayer::requireOpen() const {
+    if (!open_)
+        throw AppError(kNoDeviceOpen);
+}
+
+void MpvPlayer::setPaused(bool paused) {
+    int flag = paused ? 1 : 0;
+    mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
+}
+
+double MpvPlayer::readDouble(const char* name, double fallback) {
+    double value = 0;
+    return mpv_get_property(mpv_, name, MPV_FORMAT_DOUBLE, &value) >= 0 ? value : fallback;
+}
+
+void MpvPlayer::refreshPosition() {
+    timePos_ = readDouble("time-pos", timePos_);
+    int flag = 0;
+    if (mpv_get_property(mpv_, "eof-reached", MPV_FORMAT_FLAG, &flag) >= 0)
+        eof_ = flag != 0;
+}
+
+void MpvPlayer::loadPaused(const QString& path) {
+    drainEvents();
+    setPaused(true);
+    timePos_ = 0;
+    duration_ = 0;
+    eof_ = false;
+    ended_ = false;
+    pastEnd_ = false;
+    mode_ = Mode::Stopped;
+
+    // An absolute path can never be taken for an address or an option.
+    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    const char* command[] = {"loadfile", file.constData(), "replace", nullptr};
+    if (const int err = mpv_command(mpv_, command); err < 0)
+        throw AppError(engineMessage(err));
+
+    bool started = false;
+    int failure = 0;
+    bool loaded = false;
+    const bool answered = waitFor(
+        [&](const mpv_event& e) {
+            if (e.event_id == MPV_EVENT_START_FILE)
+                started = true;
+            else if (started && e.event_id == MPV_EVENT_FILE_LOADED)
+                loaded = true;
+            else if (started && e.event_id == MPV_EVENT_END_FILE) {
+                const auto* end = static_cast<const mpv_event_end_file*>(e.data);
+                failure = end->error < 0 ? end->error : MPV_ERROR_LOADING_FAILED;
+            }
+            return loaded || failure != 0;
+        },
+        kLoadTimeoutMs);
+    auto fail = [this](int error) {
+        const char* stop[] = {"stop", nullptr};
+        mpv_command(mpv_, stop);
+        throw AppError(engineMessage(error));
+    };
+    if (!answered)
+        fail(MPV_ERROR_LOADING_FAILED);
+    if (failure != 0)
+        fail(failure);
+    char* audio = mpv_get_property_string(mpv_, "current-tracks/audio/id");
+    if (!audio)
+        fail(MPV_ERROR_NOTHING_TO_PLAY);
+    mpv_free(audio);
+    // Wait until the first samples are decoded so that length and position are settled.
+    waitFor(
+        [&](const mpv_event& e) {
+            if (e.event_id == MPV_EVENT_END_FILE) {
+                const auto* end = static_cast<const mpv_event_end_file*>(e.data);
+                failure = end->error < 0 ? end->error : MPV_ERROR_NOTHING_TO_PLAY;
+                return true;
+            }
+            return e.event_id == MPV_EVENT_PLAYBACK_RESTART;
+        },
+        kRestartTimeoutMs);
+    if (failure != 0)
+        fail(failure);
+    ended_ = false;
+    duration_ = readDouble("duration", duration_);
+    refreshPosition();
+}
+
+void MpvPlayer::Load(const QString& path) {
+    // The previous file is closed first, so a failed open leaves nothing open.
+    open_ = false;
+    path_ = path;
+    if (!mpv_)
+        throw AppError(initError_);
+    loadPaused(path);
+    open_ = true;
+}
+
+void MpvPlayer::seekTo(int ms) {
+    drainEvents();
+    if (ended_)
+        loadPaused(path_);
+    if (ms < 0)
+        ms = 0;
+    pastEnd_ = duration_ > 0 && ms >= toMs(duration_);
+    if (pastEnd_)
+        return; // rests at the end; the engine would only wander off to its last packet
+    const QByteArray target = QByteArray::number(ms / 1000.0, 'f', 3);
+    const char* command[] = {"seek", target.constData(), "absolute+exact", nullptr};
+    if (mpv_command(mpv_, command) < 0)
+        return;
+    waitFor(
+        [](const mpv_event& e) {
+            return e.event_id == MPV_EVENT_PLAYBACK_RESTART || e.event_id == MPV_EVENT_END_FILE;
+        },
+        kRestartTimeoutMs);
+    timePos_ = ms / 1000.0;
+    refreshPosition();
+}
+
+void MpvPlayer::Play() {
+    requireOpen();
+    drainEvents();
+    if (ended_)
+        loadPaused(path_);
+    else if (eof_ || pastEnd_ || Position() >= Length())
+        seekTo(0); // at the end, playing starts the fragment again
+    setPaused(false);
+    mode_ = Mode::Playing;
+}
+
+void MpvPlayer::Pause() {
+    requireOpen();
+    switch (State()) {
+    case PlayerState::Playing:
+        setPaused(true);
+        refreshPosition();
+        mode_ = Mode::Paused;
+        break;
+    case PlayerState::Paused:
+        setPaused(false);
+        mode_ = Mode::Playing;
+        break;
+    default:
+        break;
+    }
+}
+
+void MpvPlayer::Stop() {
+    requireOpen();
+    setPaused(true);
+    refreshPosition();
+    mode_ = Mode::Stopped;
+}
+
+void MpvPlayer::Seek(int ms) {
+    requireOpen();
+    setPaused(true);
+    mode_ = Mode::Stopped;
+    seekTo(ms);
+}
+
+PlayerState MpvPlayer::State() {
+    if (!open_)
+        return PlayerState::NotReady;
+    if (mode_ == Mode::Playing && (eof_ || ended_ || pastEnd_))
+        mode_ = Mode::Stopped;
+    switch (mode_) {
+    case Mode::Playing:
+        return PlayerState::Playing;
+    case Mode::Paused:
+        return PlayerState::Paused;
+    case Mode::Stopped:
+        break;
+    }
+    return PlayerState::Stopped;
+}
+
+int MpvPlayer::Position() {
+    if (!open_)
+        return 0;
+    if (eof_ || ended_ || pastEnd_)
+        return Length();
+    return toMs(timePos_);
+}
+
+int MpvPlayer::Length() {
+    requireOpen();
+    const int length = toMs(duration_);
+    return length == 0 ? 1 : length;
+}
+
+} // namespace ortavina

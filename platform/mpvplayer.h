@@ -1,0 +1,61 @@
+#pragma once
+
+#include "player/backend.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+
+struct mpv_handle;
+struct mpv_event;
+
+namespace ortavina {
+
+// The built-in player: libmpv behind the synchronous semantics of a classic media control.
+// Opening waits for the file and raises the engine's message on failure; with nothing open,
+// State is NotReady, Position 0, and the commands raise "No MCI device open".
+// libmpv reports from its own threads; those reports are drained on this object's thread.
+class MpvPlayer final : public QObject, public PlaybackBackend {
+    Q_OBJECT
+public:
+    explicit MpvPlayer(QObject* parent = nullptr);
+    ~MpvPlayer() override;
+
+    void Load(const QString& path) override;
+    void Play() override;
+    void Pause() override;
+    void Stop() override;
+    PlayerState State() override;
+    int Position() override;
+    int Length() override;
+    void Seek(int ms) override;
+
+private:
+    enum class Mode { Stopped, Playing, Paused };
+
+    static void wakeup(void* self);
+    void drainEvents();
+    void handle(const mpv_event& event);
+    bool waitFor(const std::function<bool(const mpv_event&)>& done, int timeoutMs);
+    void requireOpen() const;
+    void setPaused(bool paused);
+    void loadPaused(const QString& path);
+    void seekTo(int ms);
+    void refreshPosition();
+    double readDouble(const char* name, double fallback);
+
+    mpv_handle* mpv_ = nullptr;
+    QString initError_;
+    QString path_;
+    bool open_ = false;
+    bool ended_ = false; // the engine dropped the file (a decoding error); reload before playing
+    Mode mode_ = Mode::Stopped;
+    double timePos_ = 0;
+    double duration_ = 0;
+    bool eof_ = false;
+    bool pastEnd_ = false; // sought to or beyond the length
+    std::atomic<bool> wakeupPending_{false};
+};
+
+} // namespace ortavina

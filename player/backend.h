@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+namespace ortavina {
+
+// What a back-end reports; the values are those of the classic media-control modes.
+enum class PlayerState { NotReady = 0, Stopped = 1, Playing = 2, Recording = 3, Seeking = 4,
+                         Paused = 5, Opened = 6 };
+
+inline bool isActive(PlayerState s) {
+    return s == PlayerState::Playing || s == PlayerState::Paused;
+}
+
+// The playback operations every transport, navigation and bookmark command goes through.
+// Times are milliseconds. Pause toggles. Stop keeps the position. Seek leaves playback stopped.
+// Length is never 0.
+class PlaybackBackend {
+public:
+    virtual ~PlaybackBackend() = default;
+    virtual void Load(const QString& path) = 0;
+    virtual void Play() = 0;
+    virtual void Pause() = 0;
+    virtual void Stop() = 0;
+    virtual PlayerState State() = 0;
+    virtual int Position() = 0;
+    virtual int Length() = 0;
+    virtual void Seek(int ms) = 0;
+};
+
+} // namespace ortavina

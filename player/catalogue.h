@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace ortavina {
+
+// Order of names on an ISO 9660 disc: upper-cased, the part before the last dot first, then the
+// extension, each compared as if padded with blanks. Negative, zero or positive like strcmp.
+int isoNameCompare(const QString& a, const QString& b);
+
+// "mp3" or "MP3" as the last three characters, nothing else; no dot needed.
+bool isFragmentName(const QString& name);
+
+// Joins a folder and an entry name with one separator; an empty folder gives the name alone.
+QString joinPath(const QString& folder, const QString& name);
+
+// Appends the fragments under folder to files, depth first, each directory in disc order.
+// Hidden names (a leading dot) are neither fragments nor walked; symbolic links never lead the
+// walk back into a directory it has already entered.
+void ScanFolder(const QString& folder, QStringList& files);
+
+QStringList BuildCatalogueList(const QString& folder);
+
+// The text before the last separator; empty when the path has none.
+QString directoryOf(const QString& path);
+bool hasDirectory(const QString& path);
+
+} // namespace ortavina

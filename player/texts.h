@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace ortavina::texts {
+
+inline const QString AppTitle = QStringLiteral("Ортавина");
+inline const QString InsertDisc = QStringLiteral("Вставьте CD-ROM \"Ортавина\" и нажмите OK");
+inline const QString AskHomeFolder = QStringLiteral("Укажите каталог для хранения закладок");
+inline const QString CannotCreateFolder = QStringLiteral("Не могу создать каталог");
+inline const QString CannotSaveBookmarks = QStringLiteral("Не могу сохранить закладки");
+inline const QString SavingBookmarksCaption = QStringLiteral("Сохранение закладок");
+inline const QString BookmarksCaption = QStringLiteral("Закладки");
+inline const QString DeleteBookmarkQuestion = QStringLiteral("Удалить закладку \"%1\"?");
+inline const QString CantLocateFile = QStringLiteral("Can't locate file: ");
+inline const QString DesignCaption = QStringLiteral("Form1");
+
+} // namespace ortavina::texts

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# One entry point for setting up, building, running and testing Ортавина on Debian 12.
+#   scripts/dev.sh run [BOOK]   install what is missing, build, start the player on a book
+#                               (without a display: under Xvfb with a silent sound server, for a
+#                               few seconds, and save a screenshot)
+#   scripts/dev.sh test         install what is missing, build, run every test
+#   scripts/dev.sh bench        install what is missing, build, run the benchmarks
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${ORTAVINA_BUILD_DIR:-$ROOT/build}"
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
+  libmpv-dev libpulse-dev libcanberra-dev sound-theme-freedesktop libgtest-dev
+  dbus dbus-x11 pulseaudio pulseaudio-utils mpv mpv-mpris xvfb xauth x11-utils
+  imagemagick fonts-dejavu-core
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ "${#missing[@]}" -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+      "${missing[@]}"
+  fi
+}
+
+build() {
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${ORTAVINA_BUILD_TYPE:-RelWithDebInfo}" \
+    ${ORTAVINA_CMAKE_ARGS:-} >/dev/null
+  cmake --build "$BUILD" -j"$(nproc)"
+}
+
+# A private display (when there is none), a silent sound server and a private runtime folder.
+SESSION_DIR=""
+XVFB_PID=""
+start_headless() {
+  SESSION_DIR="$(mktemp -d /tmp/ortavina-session.XXXXXX)"
+  chmod 700 "$SESSION_DIR"
+  export XDG_RUNTIME_DIR="$SESSION_DIR"
+  export HOME="${ORTAVINA_HOME:-$HOME}"
+  if [ -z "${DISPLAY:-}" ] || [ "${ORTAVINA_FORCE_XVFB:-0}" = 1 ]; then
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$SESSION_DIR/display" 2>/dev/null &
+    XVFB_PID=$!
+    for _ in $(seq 100); do [ -s "$SESSION_DIR/display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$SESSION_DIR/display")"
+  fi
+  pulseaudio --daemonize=yes --exit-idle-time=-1 -n --use-pid-file=yes \
+    --load=module-null-sink --load=module-native-protocol-unix 2>/dev/null
+  for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+  trap stop_headless EXIT
+}
+
+stop_headless() {
+  pulseaudio --kill 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  [ -n "$SESSION_DIR" ] && rm -rf "$SESSION_DIR"
+}
+
+cmd_run() {
+  local book="${1:-$ROOT/book}"
+  install_missing
+  build
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec "$BUILD/ortavina" "$book"
+  fi
+  start_headless
+  local shot="$ROOT/out/ortavina-screenshot.png"
+  mkdir -p "$ROOT/out/config"
+  # Nobody is there to answer the first-run question for the bookmarks folder: answer it here.
+  export XDG_CONFIG_HOME="$ROOT/out/config"
+  [ -f "$XDG_CONFIG_HOME/murkel.ini" ] ||
+    printf '[Murkel]\nHomePath=%s\n' "$ROOT/out/murkel" >"$XDG_CONFIG_HOME/murkel.ini"
+  dbus-run-session -- bash -c '
+    "$1" "$2" & pid=$!
+    sleep 6
+    echo "Streams on the sound server:"; pactl list short sink-inputs
+    import -window root "$3"
+    kill "$pid"; wait "$pid" 2>/dev/null || true
+  ' _ "$BUILD/ortavina" "$book" "$shot"
+  echo "Screenshot: $shot"
+}
+
+cmd_test() {
+  install_missing
+  build
+  start_headless
+  QT_QPA_PLATFORM=offscreen ORTAVINA_SOURCE_DIR="$ROOT" \
+    dbus-run-session -- ctest --test-dir "$BUILD" --output-on-failure -j1
+}
+
+cmd_bench() {
+  install_missing
+  build
+  start_headless
+  dbus-run-session -- "$ROOT/bench/playback-cpu.sh" "$BUILD/ortavina" "${@}"
+}
+
+case "${1:-}" in
+  run) shift; cmd_run "$@" ;;
+  test) shift; cmd_test "$@" ;;
+  bench) shift; cmd_bench "$@" ;;
+  *) echo "usage: $0 run [BOOK] | test | bench" >&2; exit 2 ;;
+esac

@@ -1,0 +1,17 @@
+#include "windows/srcinfo.h"
+
+#include "ui_info.h"
+
+namespace ortavina {
+
+TInfo::TInfo(QWidget* owner) : QWidget(owner, Qt::Window), ui_(std::make_unique<Ui::TInfo>()) {
+    ui_->setupUi(this);
+}
+
+TInfo::~TInfo() = default;
+
+HtmlView* TInfo::Viewer() const {
+    return ui_->Viewer;
+}
+
+} // namespace ortavina
