@@ -35,11 +35,15 @@ void TApplication::HandleException(const std::exception& error) {
     }
 }
 
-void TApplication::ShowException(const std::exception& error) {
+QString standardErrorText(const std::exception& error) {
     QString message = messageOf(error);
-    // The classic display ends a sentence that does not end in punctuation with a full stop.
     if (!message.isEmpty() && message.back() > QLatin1Char('.'))
         message += QLatin1Char('.');
+    return message;
+}
+
+void TApplication::ShowException(const std::exception& error) {
+    const QString message = standardErrorText(error);
     if (dialogs_)
         dialogs_->showError(activeWindow(), applicationName(), message);
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
 
 #include <exception>
 #include <functional>
@@ -35,6 +36,9 @@ public:
 private:
     Dialogs* dialogs_ = nullptr;
 };
+
+// The text of the standard error display: a message not ending in punctuation gets a full stop.
+QString standardErrorText(const std::exception& error);
 
 // Reports an error to the running application, whatever its kind.
 void reportError(const std::exception& error);

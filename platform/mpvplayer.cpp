@@ -48,7 +48,8 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
         {"idle", "yes"},         {"keep-open", "yes"},     {"pause", "yes"},
         {"demuxer", "lavf"},     {"hr-seek", "yes"},       {"gapless-audio", "no"},
         {"resume-playback", "no"}, {"save-position-on-quit", "no"},
-        {"audio-client-name", "Ортавина"},
+        {"audio-client-name", "Ортавина"}, {"cover-art-auto", "no"}, {"sub-auto", "no"},
+        {"audio-file-auto", "no"},
     };
     for (const auto& [name, value] : options)
         mpv_set_option_string(mpv_, name, value); // an option this build lacks is no reason to fail
@@ -101,8 +102,12 @@ void MpvPlayer::handle(const mpv_event& event) {
         const auto* prop = static_cast<const mpv_event_property*>(event.data);
         if (prop->format == MPV_FORMAT_DOUBLE) {
             const double value = *static_cast<const double*>(prop->data);
-            if (std::strcmp(prop->name, "time-pos") == 0)
-                timePos_ = value;
+            // Only playback moves the position; a paused engine still nudges it as its output
+            // latency settles, which a stopped device must not show.
+            if (std::strcmp(prop->name, "time-pos") == 0) {
+                if (mode_ == Mode::Playing)
+                    timePos_ = value;
+            }
             else if (std::strcmp(prop->name, "duration") == 0)
                 duration_ = value;
         } else if (prop->format == MPV_FORMAT_FLAG && std::strcmp(prop->name, "eof-reached") == 0) {
@@ -250,8 +255,12 @@ void MpvPlayer::seekTo(int ms) {
             return e.event_id == MPV_EVENT_PLAYBACK_RESTART || e.event_id == MPV_EVENT_END_FILE;
         },
         kRestartTimeoutMs);
+    // The engine reports a little before the target while its output settles; the device
+    // stands where it was sent.
     timePos_ = ms / 1000.0;
-    refreshPosition();
+    int flag = 0;
+    if (mpv_get_property(mpv_, "eof-reached", MPV_FORMAT_FLAG, &flag) >= 0)
+        eof_ = flag != 0;
 }
 
 void MpvPlayer::Play() {

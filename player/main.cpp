@@ -97,8 +97,7 @@ void TForm1::AppException(const std::exception& error) {
                                      MbIcon::None);
         return;
     }
-    if (auto* app = TApplication::instance())
-        app->ShowException(error);
+    platform_.dialogs.showError(this, texts::AppTitle, standardErrorText(error));
 }
 
 void TForm1::CloseMainWindow() {

@@ -1,0 +1,152 @@
+#include "support.h"
+
+#include "platform/mpvplayer.h"
+#include "platform/textcodec.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace ortavina::test {
+
+QString sourceDir() {
+    const QString env = qEnvironmentVariable("ORTAVINA_SOURCE_DIR");
+    return env.isEmpty() ? QStringLiteral(ORTAVINA_SOURCE_DIR) : env;
+}
+
+QString sampleBook() {
+    return sourceDir() + QStringLiteral("/book");
+}
+
+QString toneMp3() {
+    return sourceDir() + QStringLiteral("/tests/data/tone1s.mp3");
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    f.write(bytes);
+}
+
+QByteArray cp1251(const QString& text) {
+    return encodeCp1251(text);
+}
+
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred()) {
+        if (clock.elapsed() > timeoutMs)
+            return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+MbResult ScriptedDialogs::messageBox(QWidget*, const QString& text, const QString& caption,
+                                     MbButtons buttons, MbIcon icon) {
+    messages.push_back({text, caption, buttons, icon});
+    if (answers.empty())
+        return MbResult::Ok;
+    auto [result, before] = std::move(answers.front());
+    answers.pop_front();
+    if (before)
+        before();
+    return result;
+}
+
+QString ScriptedDialogs::inputBox(QWidget*, const QString&, const QString& prompt,
+                                  const QString& defaultText) {
+    prompts.push_back(prompt);
+    if (inputs.empty())
+        return defaultText;
+    QString next = inputs.front();
+    inputs.pop_front();
+    return next;
+}
+
+void ScriptedDialogs::showError(QWidget*, const QString&, const QString& message) {
+    errors.push_back(message);
+}
+
+TempBook::TempBook() : oldCwd_(QDir::currentPath()) {
+    QDir::setCurrent(dir_.path());
+}
+
+TempBook::~TempBook() {
+    QDir::setCurrent(oldCwd_);
+}
+
+QString TempBook::path(const QString& relative) const {
+    return relative.isEmpty() ? dir_.path() : dir_.path() + QLatin1Char('/') + relative;
+}
+
+void TempBook::write(const QString& relative, const QByteArray& bytes) const {
+    writeFile(path(relative), bytes);
+}
+
+void TempBook::startIni(const QStringList& lines) const {
+    write(QStringLiteral("start.ini"), cp1251(lines.join(QStringLiteral("\r\n")) + "\r\n"));
+}
+
+QByteArray id3v1(const QString& title, const QString& artist) {
+    auto field = [](const QString& text) {
+        QByteArray b = cp1251(text).left(30);
+        b.append(QByteArray(30 - b.size(), '\0'));
+        return b;
+    };
+    QByteArray tag = "TAG" + field(title) + field(artist) + field(QString()) + "2026" +
+                     field(QString()) + QByteArray(1, '\x65');
+    return tag;
+}
+
+void TempBook::mp3(const QString& relative,
+                   std::optional<std::pair<QString, QString>> tag) const {
+    QByteArray bytes = readFile(toneMp3());
+    if (tag)
+        bytes += id3v1(tag->second, tag->first);
+    write(relative, bytes);
+}
+
+void TempBook::pages() const {
+    write(QStringLiteral("start.htm"), "<html><body><p>About the book</p></body></html>");
+    write(QStringLiteral("help.htm"), "<html><body><p>Help</p></body></html>");
+}
+
+FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makePlayer) {
+    registry.value = home.path();
+    if (!makePlayer) {
+        makePlayer = [this] {
+            auto backend = std::make_unique<ScriptedBackend>();
+            scripted = backend.get();
+            return backend;
+        };
+    }
+    platform = std::make_unique<Platform>(Platform{dialogs, registry, std::move(makePlayer)});
+    form = std::make_unique<TForm1>(*platform);
+}
+
+QString FormFixture::settingsFile() const {
+    return form->SettingsFileName();
+}
+
+std::unique_ptr<PlaybackBackend> makeMpv() {
+    return std::make_unique<MpvPlayer>();
+}
+
+} // namespace ortavina::test

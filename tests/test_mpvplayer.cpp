@@ -1,0 +1,164 @@
+// One contract for every playback back-end, run against each realisation.
+#include "platform/errors.h"
+#include "platform/mpvplayer.h"
+
+#include "support.h"
+
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+struct BackendKind {
+    const char* name;
+    std::function<std::unique_ptr<PlaybackBackend>()> make;
+};
+
+class BackendContract : public ::testing::TestWithParam<BackendKind> {
+protected:
+    void SetUp() override {
+        backend = GetParam().make();
+        tone = dir.path() + "/tone.mp3";
+        writeFile(tone, readFile(toneMp3()));
+        longer = sampleBook() + "/mp3/1 Вступление/a.mp3";
+    }
+    // Lets the real engine run for a while.
+    static void run(int ms) {
+        waitUntil([] { return false; }, ms);
+    }
+    void expectNoDevice(const std::function<void()>& op) {
+        try {
+            op();
+            ADD_FAILURE() << "no error raised";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), kNoDeviceOpen);
+        }
+    }
+    QTemporaryDir dir;
+    QString tone;
+    QString longer;
+    std::unique_ptr<PlaybackBackend> backend;
+};
+
+} // namespace
+
+TEST_P(BackendContract, WithNothingOpenCommandsRaiseAndQueriesAnswerQuietly) {
+    EXPECT_EQ(backend->State(), PlayerState::NotReady);
+    EXPECT_EQ(backend->Position(), 0);
+    expectNoDevice([&] { backend->Play(); });
+    expectNoDevice([&] { backend->Pause(); });
+    expectNoDevice([&] { backend->Stop(); });
+    expectNoDevice([&] { backend->Seek(100); });
+    expectNoDevice([&] { backend->Length(); });
+}
+
+TEST_P(BackendContract, LoadWaitsAndLeavesTheFragmentStoppedAtItsStart) {
+    backend->Load(tone);
+    EXPECT_EQ(backend->State(), PlayerState::Stopped);
+    EXPECT_EQ(backend->Position(), 0);
+    EXPECT_NEAR(backend->Length(), 1000, 120);
+    run(300);
+    EXPECT_EQ(backend->Position(), 0); // not playing until asked
+}
+
+TEST_P(BackendContract, PlayPauseToggleStopAndSeek) {
+    backend->Load(longer);
+    backend->Play();
+    EXPECT_EQ(backend->State(), PlayerState::Playing);
+    // The test sound server buffers two seconds, so sound starts with some delay.
+    EXPECT_TRUE(waitUntil([&] { return backend->Position() > 200; }, 4000));
+
+    backend->Pause();
+    EXPECT_EQ(backend->State(), PlayerState::Paused);
+    const int paused = backend->Position();
+    run(300);
+    EXPECT_NEAR(backend->Position(), paused, 30);
+    backend->Pause(); // toggles back
+    EXPECT_EQ(backend->State(), PlayerState::Playing);
+
+    EXPECT_TRUE(waitUntil([&] { return backend->Position() > paused + 100; }, 4000));
+    backend->Stop();
+    EXPECT_EQ(backend->State(), PlayerState::Stopped);
+    const int stopped = backend->Position();
+    EXPECT_GT(stopped, paused); // stop keeps the position
+    run(200);
+    EXPECT_EQ(backend->Position(), stopped);
+
+    backend->Seek(1500);
+    EXPECT_EQ(backend->State(), PlayerState::Stopped); // seeking does not start playback
+    EXPECT_NEAR(backend->Position(), 1500, 40);
+    backend->Play();
+    EXPECT_EQ(backend->State(), PlayerState::Playing);
+    EXPECT_TRUE(waitUntil([&] { return backend->Position() > 1600; }, 4000));
+}
+
+TEST_P(BackendContract, PauseDoesNothingWhenStopped) {
+    backend->Load(tone);
+    backend->Pause();
+    EXPECT_EQ(backend->State(), PlayerState::Stopped);
+}
+
+TEST_P(BackendContract, AtTheEndItStopsAndPlayStartsAgain) {
+    backend->Load(tone);
+    const int length = backend->Length();
+    backend->Play();
+    ASSERT_TRUE(waitUntil([&] { return backend->State() == PlayerState::Stopped; }, 6000));
+    EXPECT_EQ(backend->Position(), length);
+    backend->Play();
+    EXPECT_EQ(backend->State(), PlayerState::Playing);
+    EXPECT_LT(backend->Position(), 300);
+    ASSERT_TRUE(waitUntil([&] { return backend->State() == PlayerState::Stopped; }, 6000));
+}
+
+TEST_P(BackendContract, SeekBeyondTheEndIsTakenAsTheEnd) {
+    backend->Load(tone);
+    backend->Seek(backend->Length() + 5000);
+    EXPECT_EQ(backend->State(), PlayerState::Stopped);
+    EXPECT_EQ(backend->Position(), backend->Length());
+    backend->Play();
+    EXPECT_EQ(backend->State(), PlayerState::Playing);
+    EXPECT_LT(backend->Position(), 300);
+}
+
+TEST_P(BackendContract, LoadingAnotherFileClosesThePreviousOne) {
+    backend->Load(longer);
+    backend->Play();
+    run(300);
+    backend->Load(tone);
+    EXPECT_EQ(backend->State(), PlayerState::Stopped);
+    EXPECT_NEAR(backend->Length(), 1000, 120);
+    EXPECT_EQ(backend->Position(), 0);
+}
+
+TEST_P(BackendContract, AFailedOpenRaisesTheEngineMessageAndLeavesNothingOpen) {
+    const QString notAudio = dir.path() + "/text.mp3";
+    writeFile(notAudio, QByteArray(4000, 'x'));
+    const QString empty = dir.path() + "/empty.mp3";
+    writeFile(empty, QByteArray());
+    for (const QString& bad : {notAudio, empty, dir.path() + "/missing.mp3"}) {
+        SCOPED_TRACE(bad.toStdString());
+        backend->Load(tone);
+        backend->Play();
+        try {
+            backend->Load(bad);
+            ADD_FAILURE() << "opened";
+        } catch (const AppError& e) {
+            EXPECT_FALSE(e.message().isEmpty());
+            EXPECT_NE(e.message(), kNoDeviceOpen);
+        }
+        EXPECT_EQ(backend->State(), PlayerState::NotReady);
+        EXPECT_EQ(backend->Position(), 0);
+        expectNoDevice([&] { backend->Play(); });
+    }
+    backend->Load(tone); // and the device is usable again
+    EXPECT_EQ(backend->State(), PlayerState::Stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BackendContract,
+                         ::testing::Values(BackendKind{"builtin", [] { return makeMpv(); }}),
+                         [](const auto& param) { return std::string(param.param.name); });

@@ -1,0 +1,192 @@
+#include "bookmarks/settingsfile.h"
+
+#include "support.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+BookSettings sample() {
+    BookSettings s;
+    s.playerMode = 1;
+    s.winampPath = QStringLiteral("/opt/players/a,b,c/player");
+    s.soundConfirm = 1;
+    s.main = {-40, 5000, 371, 85, 1};
+    s.zakl = {32, 411, 359, 80, 1};
+    s.html = {30, 85, 359, 216, 0};
+    s.info = {-391, -84, 359, 327, 1};
+    s.bookmarks = {{QStringLiteral("02_01.mp3.(03:25)"), QStringLiteral("4,205120")},
+                   {QStringLiteral("Глава.(100:00)"), QStringLiteral("0,6000000")},
+                   {QString(), QStringLiteral("1,0")}};
+    return s;
+}
+
+void expectSame(const BookSettings& a, const BookSettings& b) {
+    EXPECT_EQ(a.playerMode, b.playerMode);
+    EXPECT_EQ(a.winampPath, b.winampPath);
+    EXPECT_EQ(a.soundConfirm, b.soundConfirm);
+    for (auto [x, y] : {std::pair{a.main, b.main}, {a.zakl, b.zakl}, {a.html, b.html},
+                        {a.info, b.info}}) {
+        EXPECT_EQ(x.left, y.left);
+        EXPECT_EQ(x.top, y.top);
+        EXPECT_EQ(x.width, y.width);
+        EXPECT_EQ(x.height, y.height);
+    }
+    EXPECT_EQ(a.zakl.visible, b.zakl.visible);
+    EXPECT_EQ(a.html.visible, b.html.visible);
+    EXPECT_EQ(a.info.visible, b.info.visible);
+    ASSERT_EQ(a.bookmarks.size(), b.bookmarks.size());
+    for (size_t i = 0; i < a.bookmarks.size(); ++i) {
+        EXPECT_EQ(a.bookmarks[i].caption, b.bookmarks[i].caption);
+        EXPECT_EQ(a.bookmarks[i].position, b.bookmarks[i].position);
+    }
+}
+
+} // namespace
+
+TEST(SettingsFile, WritesTheDocumentedLines) {
+    BookSettings s = sample();
+    s.bookmarks.resize(1);
+    EXPECT_EQ(formatBookSettings(s), QByteArray("1,/opt/players/a,b,c/player\n"
+                                                "1,-40,5000,371,85\n"
+                                                "32,411,359,80,1\n"
+                                                "30,85,359,216,0\n"
+                                                "-391,-84,359,327,1\n"
+                                                "02_01.mp3.(03:25)\n"
+                                                "4,205120\n"));
+}
+
+TEST(SettingsFile, RoundTripKeepsEveryField) {
+    const BookSettings s = sample();
+    expectSame(parseBookSettings(formatBookSettings(s), BookSettings{}), s);
+}
+
+TEST(SettingsFile, AnyNonZeroVisibilityReadsAsShownAndIsWrittenAsOne) {
+    const BookSettings read =
+        parseBookSettings("0,\n0,1,2,3,4\n1,2,3,4,2\n1,2,3,4,-1\n1,2,3,4,0\n", BookSettings{});
+    EXPECT_EQ(read.zakl.visible, 2);
+    EXPECT_EQ(read.html.visible, -1);
+    EXPECT_TRUE(formatBookSettings(read).contains("1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,0\n"));
+}
+
+TEST(SettingsFile, FiveLinesMeanNoBookmarksAndCrLfIsALineEnd) {
+    const BookSettings read =
+        parseBookSettings("0,\r\n0,1,2,3,4\r\n1,2,3,4,1\r\n1,2,3,4,1\r\n1,2,3,4,1\r\n", {});
+    EXPECT_EQ(read.playerMode, 0);
+    EXPECT_TRUE(read.winampPath.isEmpty());
+    EXPECT_TRUE(read.bookmarks.empty());
+}
+
+TEST(SettingsFile, EveryLineReadLosesItsLastCharacter) {
+    const BookSettings read =
+        parseBookSettings("0,\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\nName\n3,1500", {});
+    ASSERT_EQ(read.bookmarks.size(), 1u);
+    EXPECT_EQ(read.bookmarks[0].caption, QStringLiteral("Name"));
+    EXPECT_EQ(read.bookmarks[0].position, QStringLiteral("3,150")); // no final line end
+}
+
+TEST(SettingsFile, MalformedFilesReadWithoutLosingBookmarks) {
+    BookSettings base;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int playerMode;
+        QString winampPath;
+        int zaklTop;
+        size_t bookmarks;
+    } cases[] = {
+        {"empty file", "", -1, QString(), 401, 0},
+        {"first line without a comma", "1\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\nA\n1,2\n",
+         1, QString(), 2, 1},
+        {"three header lines", "0,x\n0,1,2,3,4\n7,8,9,10,1\n", 0, "x", 8, 0},
+        {"fields that do not parse keep their values",
+         "zz,p\nq,1\n5,six,7,8,1\n1,2,3,4,1\n1,2,3,4,1\nA\n1,2\nB\n2,3\n", 0, "p", 401, 2},
+        {"a caption without its position line",
+         "0,\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\nA\n1,2\nLone\n", 0, QString(), 2, 2},
+        {"a 2000-character caption",
+         "0,\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\n" + QByteArray(2000, 'c') + "\n1,2\n", 0,
+         QString(), 2, 1},
+        {"invalid UTF-8 and zero bytes",
+         QByteArray("0,\xff\xfe\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\n") +
+             QByteArray("\0\xc3\n", 3) + "1,2\n",
+         0,
+         QStringLiteral("\uFFFD\uFFFD"), 2, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BookSettings read = parseBookSettings(c.bytes, base);
+        EXPECT_EQ(read.playerMode, c.playerMode);
+        EXPECT_EQ(read.winampPath, c.winampPath);
+        EXPECT_EQ(read.zakl.top, c.zaklTop);
+        EXPECT_EQ(read.bookmarks.size(), c.bookmarks);
+        // What was read writes back and reads again the same.
+        expectSame(parseBookSettings(formatBookSettings(read), base), read);
+    }
+}
+
+TEST(SettingsFile, LineBreaksInACaptionCannotSplitTheFile) {
+    BookSettings s;
+    s.bookmarks = {{QStringLiteral("two\nlines\r\nhere"), QStringLiteral("1,2")}};
+    const BookSettings read = parseBookSettings(formatBookSettings(s), {});
+    ASSERT_EQ(read.bookmarks.size(), 1u);
+    EXPECT_EQ(read.bookmarks[0].caption, QStringLiteral("two lines here"));
+    EXPECT_EQ(read.bookmarks[0].position, QStringLiteral("1,2"));
+}
+
+TEST(SettingsFile, TheBookIdCannotLeadOutOfTheHomeFolder) {
+    EXPECT_EQ(settingsFilePath("/home/u/murkel", "book1"), QStringLiteral("/home/u/murkel/book1.ini"));
+    EXPECT_EQ(settingsFilePath("/home/u/murkel/", "../../.profile"),
+              QStringLiteral("/home/u/murkel/.._.._.profile.ini"));
+    EXPECT_EQ(settingsFilePath("/h", "a\\b"), QStringLiteral("/h/a_b.ini"));
+}
+
+TEST(SettingsFile, AtomicWriteReplacesWholeAndKeepsNoTemporaries) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/book.ini";
+    ASSERT_TRUE(writeFileAtomically(file, "first\n"));
+    ASSERT_TRUE(writeFileAtomically(file, "second\n"));
+    EXPECT_EQ(readFile(file), QByteArray("second\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    EXPECT_FALSE(writeFileAtomically(dir.path() + "/missing/book.ini", "x"));
+}
+
+TEST(SettingsFile, KillDuringWritesNeverLeavesACutFile) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/book.ini";
+    BookSettings s;
+    for (int i = 0; i < 400; ++i)
+        s.bookmarks.push_back({QStringLiteral("Закладка %1 ").arg(i) + QString(100, 'x'),
+                               QStringLiteral("%1,%2").arg(i).arg(i * 1000)});
+    ASSERT_TRUE(writeFileAtomically(file, formatBookSettings(s)));
+    size_t lastComplete = s.bookmarks.size();
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            BookSettings grow = s;
+            for (int n = 0;; ++n) {
+                grow.bookmarks.push_back({QStringLiteral("n%1").arg(n), QStringLiteral("0,0")});
+                writeFileAtomically(file, formatBookSettings(grow));
+            }
+        }
+        ::usleep(static_cast<useconds_t>(3000 + round * 1700));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        const BookSettings read = parseBookSettings(readFile(file), {});
+        EXPECT_GE(read.bookmarks.size(), lastComplete) << "round " << round;
+        for (const auto& b : read.bookmarks)
+            EXPECT_FALSE(b.position.isEmpty());
+        lastComplete = read.bookmarks.size();
+        s = read;
+    }
+}

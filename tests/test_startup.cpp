@@ -1,0 +1,125 @@
+#include "bookmarks/srcbook.h"
+#include "player/texts.h"
+#include "support.h"
+#include "ui_main.h"
+#include "windows/htm.h"
+#include "windows/htmlview.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+void standardBook(const TempBook& book) {
+    book.startIni({"test-book", "Проверка", "start.htm", "mp3", "1", "1"});
+    book.pages();
+    book.mp3("mp3/01/a.mp3", std::pair{QStringLiteral("Автор"), QStringLiteral("Первый")});
+    book.mp3("mp3/01/b.mp3");
+}
+
+QString sinkInputs() {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    pactl.waitForFinished(5000);
+    return QString::fromUtf8(pactl.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(Startup, PlaysTheFirstFragmentThroughTheSoundServer) {
+    TempBook book;
+    standardBook(book);
+    FormFixture f(makeMpv);
+    f.form->FormCreate();
+    ASSERT_FALSE(f.form->Terminated());
+    EXPECT_EQ(f.form->windowTitle(), QStringLiteral("Проверка"));
+    EXPECT_EQ(f.form->form().Glav->text(), QStringLiteral("Автор - Первый"));
+    EXPECT_EQ(f.form->Backend().State(), PlayerState::Playing);
+    EXPECT_EQ(f.form->PlayRequested, 1);
+    EXPECT_TRUE(f.form->form().ToolBar1->isEnabled());
+    EXPECT_TRUE(f.form->Timer1->isActive());
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    EXPECT_TRUE(f.dialogs.errors.empty());
+    const QString ourPid = QStringLiteral("application.process.id = \"%1\"").arg(::getpid());
+    EXPECT_TRUE(waitUntil([&] { return sinkInputs().contains(ourPid); }, 2000))
+        << sinkInputs().toStdString();
+}
+
+TEST(Startup, WithoutFragmentsTheInsertDiscPromptRepeatsUntilCancelEndsEverything) {
+    TempBook book;
+    book.startIni({"empty-book", "Пусто", "start.htm", "mp3"});
+    book.pages();
+    FormFixture f;
+    f.registry.value.reset();
+    f.dialogs.answer(MbResult::Ok);
+    f.dialogs.answer(MbResult::Cancel);
+    f.form->FormCreate();
+    EXPECT_TRUE(f.form->Terminated());
+    ASSERT_EQ(f.dialogs.messages.size(), 2u);
+    EXPECT_EQ(f.dialogs.messages[0].text, texts::InsertDisc);
+    EXPECT_EQ(f.dialogs.messages[0].caption, texts::AppTitle);
+    EXPECT_EQ(f.dialogs.messages[0].buttons, MbButtons::OkCancel);
+    EXPECT_TRUE(f.dialogs.prompts.empty()); // the home folder is never asked for
+    EXPECT_EQ(f.registry.writes, 0);
+    f.form.reset();
+    EXPECT_TRUE(QDir(f.home.path()).isEmpty());
+}
+
+TEST(Startup, OkAfterTheDiscArrivesGoesOn) {
+    TempBook book;
+    book.startIni({"late-book", "Поздно", "start.htm", "mp3"});
+    book.pages();
+    FormFixture f;
+    f.dialogs.answer(MbResult::Ok, [&] { book.mp3("mp3/late.mp3"); });
+    f.form->FormCreate();
+    EXPECT_FALSE(f.form->Terminated());
+    EXPECT_EQ(f.form->FragmentCount, 1);
+    EXPECT_EQ(f.form->form().Glav->text(), QStringLiteral("late.mp3"));
+    EXPECT_EQ(f.scripted->State(), PlayerState::Playing);
+}
+
+TEST(Startup, AMissingInfoPageEndsStartUpAndLeavesTheSettingsFileAlone) {
+    TempBook book;
+    book.startIni({"no-page", "Без страницы", "absent.htm", "mp3"});
+    book.mp3("mp3/a.mp3");
+    FormFixture f;
+    writeFile(f.home.path() + "/no-page.ini", "0,\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\nA\n0,5000\n");
+    const QByteArray before = readFile(f.home.path() + "/no-page.ini");
+    f.form->FormCreate();
+    EXPECT_FALSE(f.form->Terminated());
+    ASSERT_EQ(f.dialogs.errors.size(), 1u);
+    EXPECT_EQ(f.dialogs.errors[0], QStringLiteral("Can't locate file: absent.htm."));
+    EXPECT_FALSE(f.form->form().ToolBar1->isEnabled());
+    EXPECT_EQ(f.form->FragmentCount, 0);
+    f.form->close();
+    EXPECT_EQ(readFile(f.home.path() + "/no-page.ini"), before);
+}
+
+TEST(Startup, WithoutStartIniTheBookIsTheCurrentDirectory) {
+    TempBook book;
+    book.pages();
+    book.mp3("a.mp3");
+    FormFixture f;
+    f.form->FormCreate();
+    EXPECT_EQ(f.form->windowTitle(), QStringLiteral("Form1"));
+    EXPECT_EQ(f.form->InfoPage, QStringLiteral("start.htm"));
+    EXPECT_EQ(f.form->FragmentFiles, QStringList{"./a.mp3"});
+    EXPECT_EQ(f.scripted->State(), PlayerState::Playing);
+}
+
+TEST(Startup, TheInfoPageIsShownInTheInformationWindow) {
+    TempBook book;
+    standardBook(book);
+    book.write("start.htm", cp1251("<html><body><p>Сведения о книге</p></body></html>"));
+    FormFixture f;
+    f.form->FormCreate();
+    EXPECT_TRUE(f.form->Html->Viewer()->toPlainText().contains(QStringLiteral("Сведения о книге")));
+}
