@@ -38,7 +38,7 @@ TEST(Transport, PlaysTheWholeBookOnItsOwnAndStopsAfterTheLast) {
         [&] {
             return b.form().CurrentFragment == 2 && b.backend().State() == PlayerState::Stopped;
         },
-        8000));
+        20000)); // the test sound server holds two seconds of each fragment
     EXPECT_EQ(titles, (QStringList{"A - one", "A - two", "B - three"}));
     waitUntil([] { return false; }, 500);
     EXPECT_EQ(b.form().CurrentFragment, 2);
