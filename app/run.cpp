@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include "app/application.h"
+#include "platform/beeper.h"
 #include "platform/dialogs.h"
 #include "platform/mpvplayer.h"
 #include "platform/registry.h"
@@ -35,7 +36,8 @@ int runApplication(int argc, char** argv) {
 
     try {
         IniRegistry registry(IniRegistry::defaultFilePath());
-        Platform platform{dialogs, registry, [] { return std::make_unique<MpvPlayer>(); }};
+        CanberraBeeper beeper;
+        Platform platform{dialogs, registry, [] { return std::make_unique<MpvPlayer>(); }, &beeper};
         TForm1 form(platform);
         form.FormCreate();
         if (form.Terminated())

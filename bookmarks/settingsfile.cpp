@@ -109,8 +109,8 @@ BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base
             s.winampPath = dropLast(line).mid(comma + 1);
     }
     if (lines.size() >= 2)
-        scanInts(lines[1], {&s.soundConfirm, &s.main.left, &s.main.top, &s.main.width,
-                            &s.main.height});
+        scanInts(lines[1],
+                 {&s.soundConfirm, &s.main.left, &s.main.top, &s.main.width, &s.main.height});
     WindowPlace* places[] = {&s.zakl, &s.html, &s.info};
     for (int i = 0; i < 3 && 2 + i < lines.size(); ++i) {
         WindowPlace& p = *places[i];

@@ -3,21 +3,96 @@
 #include "ui_zakl.h"
 
 #include "app/application.h"
+#include "platform/beeper.h"
 #include "player/main.h"
 
+#include <QCursor>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 
 namespace ortavina {
+namespace {
 
-TZakl::TZakl(TForm1* owner)
-    : QWidget(owner, Qt::Window), form_(owner), ui_(std::make_unique<Ui::TZakl>()) {
+// Underlines the item under the mouse without touching the item's own data.
+class HotTrackDelegate : public QStyledItemDelegate {
+public:
+    HotTrackDelegate(const QPersistentModelIndex& hot, QObject* parent)
+        : QStyledItemDelegate(parent), hot_(hot) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (hot_.isValid() && index.row() == hot_.row() && index.parent() == hot_.parent())
+            option->font.setUnderline(true);
+    }
+
+private:
+    const QPersistentModelIndex& hot_;
+};
+
+QTreeWidgetItem* makeItem(const QString& caption, const QString& position) {
+    auto* item = new QTreeWidgetItem(QStringList{caption, position});
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    return item;
+}
+
+} // namespace
+
+TZakl::TZakl(TForm1* owner, Beeper* beeper)
+    : QWidget(owner, Qt::Window), form_(owner), beeper_(beeper),
+      ui_(std::make_unique<Ui::TZakl>()) {
     ui_->setupUi(this);
-    ui_->Bookmark->setColumnHidden(1, true);
-    ui_->Bookmark->header()->setStretchLastSection(false);
-    ui_->Bookmark->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    connect(ui_->Bookmark, &QTreeWidget::itemDoubleClicked, this,
+    QTreeWidget* list = ui_->Bookmark;
+    list->setColumnHidden(1, true);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list->setMouseTracking(true);
+    list->viewport()->installEventFilter(this);
+    list->setItemDelegate(new HotTrackDelegate(hot_, list));
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
+        if (form_->PopupMenu2)
+            form_->PopupMenu2->popup(list->viewport()->mapToGlobal(at));
+    });
+    connect(list, &QTreeWidget::itemDoubleClicked, this,
             guarded([this](QTreeWidgetItem*, int) { BookmarkDblClick(); }));
+    connect(list, &QTreeWidget::itemSelectionChanged, this, guarded([this] {
+                if (QTreeWidgetItem* item = Selected())
+                    BookmarkSelectItem(item, true);
+            }));
+    // The view takes the edited text first; an accepted edit then reaches us.
+    connect(list->itemDelegate(), &QAbstractItemDelegate::commitData, this,
+            [this](QWidget*) { emit captionEdited(); });
+
+    hintWindow_ = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+    hintWindow_->setObjectName(QStringLiteral("HintWindow"));
+    hintWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
+    hintWindow_->setFont(QToolTip::font());
+    hintWindow_->setMargin(2);
+    hintWindow_->setStyleSheet(
+        QStringLiteral("QLabel { background: white; color: black; border: 1px solid gray; }"));
+
+    hover_ = new QTimer(this);
+    hover_->setSingleShot(true);
+    hover_->setInterval(kHoverTimeMs);
+    connect(hover_, &QTimer::timeout, this, [this] {
+        const QModelIndex index = hot_;
+        if (QTreeWidgetItem* item = index.isValid() ? Item(index.row()) : nullptr)
+            if (!item->isSelected())
+                ui_->Bookmark->setCurrentItem(item);
+    });
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
+    Timer1->start();
 }
 
 TZakl::~TZakl() = default;
@@ -38,14 +113,6 @@ QTreeWidgetItem* TZakl::Selected() const {
     const auto selected = ui_->Bookmark->selectedItems();
     return selected.isEmpty() ? nullptr : selected.first();
 }
-
-namespace {
-QTreeWidgetItem* makeItem(const QString& caption, const QString& position) {
-    auto* item = new QTreeWidgetItem(QStringList{caption, position});
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    return item;
-}
-} // namespace
 
 QTreeWidgetItem* TZakl::InsertTop(const QString& caption, const QString& position) {
     auto* item = makeItem(caption, position);
@@ -75,7 +142,6 @@ void TZakl::SelectFirst() {
     if (Count() == 0)
         return;
     ui_->Bookmark->setCurrentItem(Item(0));
-    Item(0)->setSelected(true);
 }
 
 void TZakl::Refit() {
@@ -83,8 +149,102 @@ void TZakl::Refit() {
     resize(width() - 1, height());
 }
 
+void TZakl::beep() {
+    if (form_->SoundConfirm != 0 && beeper_)
+        beeper_->MessageBeep();
+}
+
 void TZakl::BookmarkDblClick() {
     form_->ResumeBookmark();
+}
+
+void TZakl::BookmarkSelectItem(QTreeWidgetItem* item, bool selected) {
+    if (!selected)
+        return;
+    hintText_ = Caption(item);
+    if (hintWindow_ && isVisible() && HintActive != 0) {
+        hintWindow_->hide();
+        HintCountdown = 5;
+    }
+    beep();
+}
+
+void TZakl::Timer1Timer() {
+    if (!hintWindow_)
+        return;
+    const QPoint cursor = QCursor::pos();
+    if (isVisible() && HintActive != 0 && HintCountdown == 0) {
+        const QFontMetrics metrics(hintWindow_->font());
+        const QRect text = metrics.boundingRect(QRect(0, 0, 10000, 10000), 0, hintText_);
+        hintWindow_->hide();
+        hintWindow_->setText(hintText_);
+        // Kept on the screen under the cursor, as hints are.
+        QRect at(cursor.x(), cursor.y(), text.width() + 8, text.height() + 4);
+        if (const QScreen* screen = QGuiApplication::screenAt(cursor)) {
+            const QRect desk = screen->availableGeometry();
+            at.moveRight(std::min(at.right(), desk.right()));
+            at.moveBottom(std::min(at.bottom(), desk.bottom()));
+            at.moveLeft(std::max(at.left(), desk.left()));
+            at.moveTop(std::max(at.top(), desk.top()));
+        }
+        hintWindow_->setGeometry(at);
+        hintWindow_->show();
+    }
+    if (HintCountdown == -20)
+        hintWindow_->hide();
+    --HintCountdown;
+}
+
+void TZakl::FormActivate() {
+    beep();
+    HintActive = 1;
+}
+
+void TZakl::FormDeactivate() {
+    HintActive = 0;
+    if (hintWindow_)
+        hintWindow_->hide();
+}
+
+void TZakl::BookmarkMouseMove() {
+    if (form_->SoundConfirm == 0 && !isActiveWindow()) {
+        activateWindow();
+        ui_->Bookmark->setFocus();
+    }
+}
+
+void TZakl::setHot(QTreeWidgetItem* item) {
+    const QModelIndex index =
+        item ? ui_->Bookmark->model()->index(ui_->Bookmark->indexOfTopLevelItem(item), 0)
+             : QModelIndex();
+    if (QModelIndex(hot_) == index)
+        return;
+    hot_ = index;
+    ui_->Bookmark->viewport()->setCursor(item ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    ui_->Bookmark->viewport()->update();
+    if (item)
+        hover_->start();
+    else
+        hover_->stop();
+}
+
+bool TZakl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->Bookmark->viewport()) {
+        if (event->type() == QEvent::MouseMove) {
+            const auto* move = static_cast<QMouseEvent*>(event);
+            setHot(ui_->Bookmark->itemAt(move->position().toPoint()));
+            guarded([this] { BookmarkMouseMove(); })();
+        } else if (event->type() == QEvent::Leave) {
+            setHot(nullptr);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TZakl::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange)
+        isActiveWindow() ? FormActivate() : FormDeactivate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace ortavina

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 
 #include <memory>
 
+class QLabel;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -13,14 +16,16 @@ class TZakl;
 
 namespace ortavina {
 
+class Beeper;
 class TForm1;
 
 // The bookmarks window. Its list is the only store of bookmarks while the program runs: each
 // item's caption is the name, its hidden second column the position text "fragment,ms".
+// The selected caption is shown in a hint at the mouse cursor half a second after a selection.
 class TZakl : public QWidget {
     Q_OBJECT
 public:
-    explicit TZakl(TForm1* owner);
+    TZakl(TForm1* owner, Beeper* beeper);
     ~TZakl() override;
 
     QTreeWidget* Bookmark() const;
@@ -39,15 +44,46 @@ public:
     // Lays the single column out again for changed captions.
     void Refit();
 
-    // Resumes playback from the selected bookmark.
+    // Handlers.
     void BookmarkDblClick();
+    void BookmarkSelectItem(QTreeWidgetItem* item, bool selected);
+    void BookmarkMouseMove();
+    void Timer1Timer();
+    void FormActivate();
+    void FormDeactivate();
+
+    QLabel* HintWindow() const { return hintWindow_; }
+    // The caption of the most recently selected bookmark.
+    const QString& HintText() const { return hintText_; }
+    QTimer* Timer1 = nullptr;
 
     int Docked = 0;
     int DockOffset = 0;
+    int HintCountdown = 0;
+    int HintActive = 0;
+
+    // How long the mouse rests on an item before it is selected.
+    static constexpr int kHoverTimeMs = 400;
+
+signals:
+    // An accepted in-place edit of a caption.
+    void captionEdited();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void setHot(QTreeWidgetItem* item);
+    void beep();
+
     TForm1* form_;
+    Beeper* beeper_;
     std::unique_ptr<Ui::TZakl> ui_;
+    QLabel* hintWindow_ = nullptr;
+    QTimer* hover_ = nullptr;
+    QPersistentModelIndex hot_;
+    QString hintText_;
 };
 
 } // namespace ortavina

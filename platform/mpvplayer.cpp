@@ -42,13 +42,26 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
         return;
     }
     const std::pair<const char*, const char*> options[] = {
-        {"config", "no"},        {"terminal", "no"},       {"load-scripts", "no"},
-        {"ytdl", "no"},          {"osc", "no"},            {"input-default-bindings", "no"},
-        {"input-vo-keyboard", "no"}, {"vid", "no"},        {"audio-display", "no"},
-        {"idle", "yes"},         {"keep-open", "yes"},     {"pause", "yes"},
-        {"demuxer", "lavf"},     {"hr-seek", "yes"},       {"gapless-audio", "no"},
-        {"resume-playback", "no"}, {"save-position-on-quit", "no"},
-        {"audio-client-name", "Ортавина"}, {"cover-art-auto", "no"}, {"sub-auto", "no"},
+        {"config", "no"},
+        {"terminal", "no"},
+        {"load-scripts", "no"},
+        {"ytdl", "no"},
+        {"osc", "no"},
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"vid", "no"},
+        {"audio-display", "no"},
+        {"idle", "yes"},
+        {"keep-open", "yes"},
+        {"pause", "yes"},
+        {"demuxer", "lavf"},
+        {"hr-seek", "yes"},
+        {"gapless-audio", "no"},
+        {"resume-playback", "no"},
+        {"save-position-on-quit", "no"},
+        {"audio-client-name", "Ортавина"},
+        {"cover-art-auto", "no"},
+        {"sub-auto", "no"},
         {"audio-file-auto", "no"},
     };
     for (const auto& [name, value] : options)
@@ -107,8 +120,7 @@ void MpvPlayer::handle(const mpv_event& event) {
             if (std::strcmp(prop->name, "time-pos") == 0) {
                 if (mode_ == Mode::Playing)
                     timePos_ = value;
-            }
-            else if (std::strcmp(prop->name, "duration") == 0)
+            } else if (std::strcmp(prop->name, "duration") == 0)
                 duration_ = value;
         } else if (prop->format == MPV_FORMAT_FLAG && std::strcmp(prop->name, "eof-reached") == 0) {
             eof_ = *static_cast<const int*>(prop->data) != 0;

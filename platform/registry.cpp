@@ -75,17 +75,17 @@ bool IniRegistry::writeHomePath(const QString& path) {
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (inSection && eq > 0 && line.left(eq).trimmed().compare(kKey, Qt::CaseInsensitive) == 0) {
+        if (inSection && eq > 0 &&
+            line.left(eq).trimmed().compare(kKey, Qt::CaseInsensitive) == 0) {
             lines[i] = kKey + QLatin1Char('=') + path;
             written = true;
             break;
         }
     }
     if (!written) {
-        const bool hasSection =
-            std::any_of(lines.cbegin(), lines.cend(), [](const QString& l) {
-                return l.trimmed().compare(kSection, Qt::CaseInsensitive) == 0;
-            });
+        const bool hasSection = std::any_of(lines.cbegin(), lines.cend(), [](const QString& l) {
+            return l.trimmed().compare(kSection, Qt::CaseInsensitive) == 0;
+        });
         if (!hasSection) {
             lines.append(kSection);
             lines.append(kKey + QLatin1Char('=') + path);

@@ -51,11 +51,11 @@ public:
 } // namespace
 
 QRect outerBounds(const QWidget* window) {
-    const QRect frame = window->frameGeometry();
+    // pos() is where move() put the window, frame included.
     const QVariant pending = window->property(kPending);
     if (pending.isValid())
-        return QRect(frame.topLeft(), pending.toSize());
-    return frame;
+        return QRect(window->pos(), pending.toSize());
+    return QRect(window->pos(), window->frameGeometry().size());
 }
 
 void setOuterBounds(QWidget* window, const QRect& bounds) {

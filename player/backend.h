@@ -5,8 +5,15 @@
 namespace ortavina {
 
 // What a back-end reports; the values are those of the classic media-control modes.
-enum class PlayerState { NotReady = 0, Stopped = 1, Playing = 2, Recording = 3, Seeking = 4,
-                         Paused = 5, Opened = 6 };
+enum class PlayerState {
+    NotReady = 0,
+    Stopped = 1,
+    Playing = 2,
+    Recording = 3,
+    Seeking = 4,
+    Paused = 5,
+    Opened = 6
+};
 
 inline bool isActive(PlayerState s) {
     return s == PlayerState::Playing || s == PlayerState::Paused;

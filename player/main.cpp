@@ -60,9 +60,8 @@ TForm1::~TForm1() {
 
 void TForm1::connectHandlers() {
     auto on = [this](QAbstractButton* button, void (TForm1::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this, guarded([this, handler](bool) {
-                    (this->*handler)();
-                }));
+        connect(button, &QAbstractButton::clicked, this,
+                guarded([this, handler](bool) { (this->*handler)(); }));
     };
     // Play, Pause and Stop behave as one group: the pressed one is down, the others up.
     for (QToolButton* b : {ui->ToolButton1, ui->ToolButton2, ui->ToolButton3})

@@ -80,14 +80,13 @@ void TForm1::WriteBookSettings() {
         s.bookmarks.push_back({TZakl::Caption(Zakl->Item(i)), TZakl::PositionText(Zakl->Item(i))});
     if (!writeFileAtomically(SettingsFileName(), formatBookSettings(s)))
         platform_.dialogs.messageBox(this, texts::CannotSaveBookmarks,
-                                     texts::SavingBookmarksCaption, MbButtons::Ok,
-                                     MbIcon::Error);
+                                     texts::SavingBookmarksCaption, MbButtons::Ok, MbIcon::Error);
 }
 
 void TForm1::SetBookmark() {
     const int position = Backend().Position();
-    const QString caption = ui->Glav->text() + QStringLiteral(".(") + formatTime(position) +
-                            QLatin1Char(')');
+    const QString caption =
+        ui->Glav->text() + QStringLiteral(".(") + formatTime(position) + QLatin1Char(')');
     Zakl->InsertTop(caption, QStringLiteral("%1,%2").arg(CurrentFragment).arg(position));
     Zakl->SelectFirst();
     WriteBookSettings();

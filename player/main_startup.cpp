@@ -3,6 +3,7 @@
 
 #include "ui_main.h"
 
+#include "app/application.h"
 #include "bookmarks/srcbook.h"
 #include "platform/dialogs.h"
 #include "platform/windowbounds.h"
@@ -21,15 +22,15 @@ namespace ortavina {
 
 void TForm1::FormCreate() {
     ReaderLaunching = 0;
-    Zakl = new TZakl(this);
+    Zakl = new TZakl(this, platform_.beeper);
+    connect(Zakl, &TZakl::captionEdited, this, guarded([this] { WriteBookSettings(); }));
     Html = new THtml(this);
     Info = new TInfo(this);
     ShowIllustrationsDefault = true;
     ShowInfoDefault = true;
     // An error in any step ends the sequence there; the window is still shown.
     try {
-        const BookDescription book =
-            readStartIni(QStringLiteral("start.ini"), QDir::currentPath());
+        const BookDescription book = readStartIni(QStringLiteral("start.ini"), QDir::currentPath());
         if (book.found) {
             if (book.caption)
                 setWindowTitle(*book.caption);

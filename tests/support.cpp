@@ -115,8 +115,7 @@ QByteArray id3v1(const QString& title, const QString& artist) {
     return tag;
 }
 
-void TempBook::mp3(const QString& relative,
-                   std::optional<std::pair<QString, QString>> tag) const {
+void TempBook::mp3(const QString& relative, std::optional<std::pair<QString, QString>> tag) const {
     QByteArray bytes = readFile(toneMp3());
     if (tag)
         bytes += id3v1(tag->second, tag->first);
@@ -137,7 +136,8 @@ FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makeP
             return backend;
         };
     }
-    platform = std::make_unique<Platform>(Platform{dialogs, registry, std::move(makePlayer)});
+    platform =
+        std::make_unique<Platform>(Platform{dialogs, registry, std::move(makePlayer), &beeper});
     form = std::make_unique<TForm1>(*platform);
 }
 

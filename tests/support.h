@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/beeper.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "player/backend.h"
@@ -68,6 +69,12 @@ public:
     }
 };
 
+class CountingBeeper : public Beeper {
+public:
+    int beeps = 0;
+    void MessageBeep() override { ++beeps; }
+};
+
 // A back-end whose answers a test sets and whose commands it records.
 class ScriptedBackend : public PlaybackBackend {
 public:
@@ -133,6 +140,7 @@ struct FormFixture {
     explicit FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makePlayer = {});
     ScriptedDialogs dialogs;
     MemoryRegistry registry;
+    CountingBeeper beeper;
     QTemporaryDir home;
     std::unique_ptr<Platform> platform;
     std::unique_ptr<TForm1> form;

@@ -1,1 +1,380 @@
+#include "bookmarks/settingsfile.h"
+#include "bookmarks/srcbook.h"
+#include "platform/windowbounds.h"
+#include "player/texts.h"
+#include "support.h"
+#include "ui_main.h"
+#include "windows/htm.h"
+#include "windows/srcinfo.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+// A book of five fragments; settings files for it live in the fixture's home folder.
+struct Shelf {
+    Shelf() { book(); }
+    void book(const QStringList& extra = {}) {
+        b.startIni(QStringList{"shelf", "Полка", "start.htm", "mp3"} + extra);
+        b.pages();
+        for (const char* f : {"1/a.mp3", "1/b.mp3", "2/c.mp3", "2/d.mp3", "3/e.mp3"})
+            b.write(QStringLiteral("mp3/") + f, "scripted");
+    }
+    TempBook b;
+};
+
+struct Session {
+    explicit Session(const QString& home = QString()) {
+        if (!home.isEmpty())
+            f.registry.value = home;
+        f.form->FormCreate();
+    }
+    FormFixture f;
+    TForm1& form() { return *f.form; }
+    TZakl& zakl() { return *f.form->Zakl; }
+    ScriptedBackend& backend() { return *f.scripted; }
+    QByteArray file() { return readFile(f.settingsFile()); }
+};
+
+const QByteArray kHeader =
+    "0,\n0,32,301,371,85\n30,401,359,80,1\n30,85,359,216,1\n391,84,359,327,1\n";
+
+} // namespace
+
+TEST(Settings, FirstRunLaysOutTheDefaults) {
+    Shelf shelf;
+    shelf.book({"0", "1"}); // illustrations hidden, information shown
+    Session run;
+    EXPECT_EQ(run.form().pos(), QPoint(32, 301));
+    EXPECT_TRUE(run.zakl().isVisible());
+    EXPECT_EQ(outerBounds(&run.zakl()), QRect(30, 401, 359, 80));
+    EXPECT_TRUE(run.form().Html->isVisible());
+    EXPECT_EQ(outerBounds(run.form().Html), QRect(30, 85, 359, 216));
+    EXPECT_FALSE(run.form().Info->isVisible());
+    EXPECT_EQ(outerBounds(run.form().Info), QRect(391, 84, 359, 327));
+    EXPECT_EQ(run.form().SoundConfirm, 0);
+    EXPECT_EQ(run.zakl().Count(), 0);
+    EXPECT_TRUE(run.file().isEmpty()); // created by the first write
+    run.form().close();
+    EXPECT_TRUE(run.file().startsWith("0,\n0,32,301,")) << run.file().constData();
+}
+
+TEST(Settings, WhatIsWrittenIsReadBack) {
+    Shelf shelf;
+    QString home;
+    {
+        Session first;
+        home = first.f.home.path();
+        first.f.home.setAutoRemove(false);
+        first.form().PlayerMode = 0;
+        first.form().WinampPath = QStringLiteral("/opt/a,b/player");
+        first.form().SoundConfirm = 1;
+        first.form().move(-50, 4000);
+        setOuterBounds(&first.zakl(), QRect(-300, -200, 250, 120));
+        first.form().Html->hide();
+        setOuterBounds(first.form().Info, QRect(900, 10, 300, 400));
+        first.zakl().Append("second", "2,3000");
+        first.zakl().InsertTop("first", "1,5000");
+        first.backend().state = PlayerState::Stopped; // closing leaves no bookmark then
+        first.form().close();
+    }
+    Session second(home);
+    EXPECT_EQ(second.form().WinampPath, QStringLiteral("/opt/a,b/player"));
+    EXPECT_EQ(second.form().SoundConfirm, 1);
+    EXPECT_EQ(second.form().pos(), QPoint(-50, 4000));
+    EXPECT_EQ(outerBounds(&second.zakl()), QRect(-300, -200, 250, 120));
+    EXPECT_FALSE(second.form().Html->isVisible());
+    EXPECT_TRUE(second.form().Info->isVisible());
+    EXPECT_EQ(outerBounds(second.form().Info), QRect(900, 10, 300, 400));
+    ASSERT_EQ(second.zakl().Count(), 2);
+    EXPECT_EQ(TZakl::Caption(second.zakl().Item(0)), QStringLiteral("first"));
+    EXPECT_EQ(TZakl::PositionText(second.zakl().Item(1)), QStringLiteral("2,3000"));
+    EXPECT_EQ(second.zakl().Selected(), second.zakl().Item(0));
+    // ... and start-up went on from the newest bookmark, one second before it.
+    EXPECT_EQ(second.form().CurrentFragment, 1);
+    EXPECT_EQ(second.backend().seeks, std::vector<int>{4000});
+    QDir(home).removeRecursively();
+}
+
+TEST(Bookmarks, SetBookmarkCaptionsAndPositions) {
+    Shelf shelf;
+    Session run;
+    struct Case {
+        int fragment;
+        QString title;
+        int position;
+        QString caption;
+        QString text;
+    } cases[] = {
+        {4, "02_01.mp3", 61234, "02_01.mp3.(01:01)", "4,61234"},
+        {0, "Глава", 6000000, "Глава.(100:00)", "0,6000000"},
+        {2, "", 999, ".(00:00)", "2,999"},
+    };
+    for (const Case& c : cases) {
+        run.form().OpenFragment(c.fragment);
+        run.form().form().Glav->setText(c.title);
+        run.backend().position = c.position;
+        run.form().N8Click();
+        EXPECT_EQ(TZakl::Caption(run.zakl().Item(0)), c.caption);
+        EXPECT_EQ(TZakl::PositionText(run.zakl().Item(0)), c.text);
+        EXPECT_EQ(run.zakl().Selected(), run.zakl().Item(0));
+        const BookSettings stored = parseBookSettings(run.file(), {});
+        ASSERT_FALSE(stored.bookmarks.empty());
+        EXPECT_EQ(stored.bookmarks[0].caption, c.caption);
+        EXPECT_EQ(stored.bookmarks[0].position, c.text);
+    }
+    EXPECT_EQ(run.zakl().Count(), 3);
+}
+
+TEST(Bookmarks, ResumeGoesOneSecondBack) {
+    Shelf shelf;
+    Session run;
+    struct Case {
+        QString text;
+        int fragment; // -1: nothing opened
+        int seek;
+    } cases[] = {
+        {"1,61234", 1, 60234}, {"3,500", 3, 0},    {"2,1000", 2, 0},   {"2,x,3000", 2, 2000},
+        {"9,1000", -1, 0},     {"-1,1000", -1, 0}, {"nothing", -1, 0}, {"4,", 4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        run.form().OpenFragment(0);
+        run.form().PlayRequested = 0;
+        run.backend().calls.clear();
+        run.backend().seeks.clear();
+        run.zakl().InsertTop("mark", c.text);
+        run.zakl().SelectFirst();
+        run.zakl().BookmarkDblClick();
+        if (c.fragment < 0) {
+            EXPECT_EQ(run.form().CurrentFragment, 0);
+            EXPECT_EQ(run.form().PlayRequested, 0);
+            EXPECT_EQ(run.backend().calls, std::vector<QString>{"Stop"});
+        } else {
+            EXPECT_EQ(run.form().CurrentFragment, c.fragment);
+            EXPECT_EQ(run.backend().calls,
+                      (std::vector<QString>{"Stop", "Load", "Play", "Pause", "Seek", "Play"}));
+            EXPECT_EQ(run.backend().seeks, std::vector<int>{c.seek});
+            EXPECT_EQ(run.form().PlayRequested, 1);
+        }
+        EXPECT_TRUE(run.form().Timer1->isActive());
+    }
+}
+
+TEST(Bookmarks, StartUpResumesTheNewestOrFallsBackToTheFirstFragment) {
+    Shelf shelf;
+    struct Case {
+        QByteArray marks;
+        int fragment;
+        std::vector<int> seeks;
+    } cases[] = {
+        {"new\n3,9000\nold\n1,1000\n", 3, {8000}},
+        {"gone\n99,9000\nold\n1,1000\n", 0, {}},
+        {"", 0, {}},
+    };
+    for (const Case& c : cases) {
+        Session probe;
+        writeFile(probe.f.settingsFile(), kHeader + c.marks);
+        Session run(probe.f.home.path());
+        EXPECT_EQ(run.form().CurrentFragment, c.fragment);
+        EXPECT_EQ(run.backend().seeks, c.seeks);
+        EXPECT_EQ(run.form().PlayRequested, 1);
+        EXPECT_EQ(run.backend().State(), PlayerState::Playing);
+    }
+}
+
+TEST(Bookmarks, DeleteAsksFirst) {
+    Shelf shelf;
+    Session run;
+    run.zakl().Append("keep", "1,1000");
+    run.zakl().InsertTop("drop", "2,2000");
+    run.zakl().SelectFirst();
+    run.zakl().hide(); // deleting works with the window hidden too
+
+    run.f.dialogs.answer(MbResult::Cancel);
+    run.form().N19Click();
+    EXPECT_EQ(run.zakl().Count(), 2);
+    EXPECT_TRUE(run.file().isEmpty()); // no write
+    ASSERT_EQ(run.f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(run.f.dialogs.messages[0].text, QStringLiteral("Удалить закладку \"drop\"?"));
+    EXPECT_EQ(run.f.dialogs.messages[0].caption, texts::BookmarksCaption);
+    EXPECT_EQ(run.f.dialogs.messages[0].icon, MbIcon::Question);
+    EXPECT_EQ(run.f.dialogs.messages[0].buttons, MbButtons::OkCancel);
+
+    run.f.dialogs.answer(MbResult::Ok);
+    run.form().N19Click();
+    ASSERT_EQ(run.zakl().Count(), 1);
+    EXPECT_EQ(TZakl::Caption(run.zakl().Item(0)), QStringLiteral("keep"));
+    EXPECT_EQ(run.zakl().Selected(), run.zakl().Item(0));
+    EXPECT_TRUE(run.file().endsWith("keep\n1,1000\n"));
+
+    run.f.dialogs.answer(MbResult::Ok);
+    run.form().N19Click();
+    EXPECT_EQ(run.zakl().Count(), 0);
+    EXPECT_EQ(run.zakl().Selected(), nullptr);
+    EXPECT_TRUE(run.file().endsWith("391,84,359,327,1\n"));
+
+    run.form().N19Click(); // nothing selected: no question
+    EXPECT_EQ(run.f.dialogs.messages.size(), 3u);
+}
+
+TEST(Bookmarks, RenameEditsInPlaceAndWritesOnlyWhenAccepted) {
+    Shelf shelf;
+    Session run;
+    run.zakl().InsertTop("old name", "1,1000");
+    run.zakl().SelectFirst();
+    QTreeWidget* list = run.zakl().Bookmark();
+    auto editor = [&]() -> QLineEdit* {
+        for (QLineEdit* e : list->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+
+    run.zakl().hide();
+    run.form().N20Click();
+    EXPECT_EQ(editor(), nullptr); // hidden window: nothing happens
+
+    run.zakl().show();
+    run.form().N20Click();
+    ASSERT_NE(editor(), nullptr);
+    editor()->setText("discarded");
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the closed editor
+    EXPECT_EQ(TZakl::Caption(run.zakl().Item(0)), QStringLiteral("old name"));
+    EXPECT_TRUE(run.file().isEmpty());
+
+    for (const QString& name : {QStringLiteral("Новое имя"), QString()}) {
+        run.form().N20Click();
+        ASSERT_TRUE(waitUntil([&] { return editor() && editor()->isVisible(); }, 1000));
+        editor()->setText(name);
+        QTest::keyClick(editor(), Qt::Key_Return);
+        // The view commits the edit from its event loop.
+        EXPECT_TRUE(waitUntil([&] { return editor() == nullptr; }, 1000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(TZakl::Caption(run.zakl().Item(0)), name);
+        EXPECT_TRUE(run.file().endsWith(name.toUtf8() + "\n1,1000\n"));
+    }
+}
+
+TEST(Bookmarks, AFileThatCannotBeWrittenIsReportedAndTheListKeepsTheChange) {
+    Shelf shelf;
+    QTemporaryDir tmp;
+    writeFile(tmp.path() + "/file", "x");
+    Session run(tmp.path() + "/file/home"); // a folder that can never exist
+    run.f.dialogs.messages.clear();         // start-up could not make the home folder either
+    run.form().N8Click();
+    EXPECT_EQ(run.zakl().Count(), 1);
+    ASSERT_EQ(run.f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(run.f.dialogs.messages[0].text, texts::CannotSaveBookmarks);
+    EXPECT_EQ(run.f.dialogs.messages[0].caption, texts::SavingBookmarksCaption);
+    EXPECT_EQ(run.f.dialogs.messages[0].icon, MbIcon::Error);
+}
+
+TEST(Bookmarks, ToolbarButtonTogglesTheWindow) {
+    Shelf shelf;
+    Session run;
+    ASSERT_TRUE(run.zakl().isVisible());
+    run.form().form().ToolButton10->click();
+    EXPECT_FALSE(run.zakl().isVisible());
+    run.form().Timer1Timer();
+    EXPECT_FALSE(run.form().form().ToolButton10->isChecked());
+    run.form().form().ToolButton10->click();
+    EXPECT_TRUE(run.zakl().isVisible());
+    run.form().Timer1Timer();
+    EXPECT_TRUE(run.form().form().ToolButton10->isChecked());
+}
+
+TEST(BookmarksWindow, HintAppearsOnTheSixthTickAndGoesTwoSecondsLater) {
+    Shelf shelf;
+    Session run;
+    TZakl& z = run.zakl();
+    z.Timer1->stop();
+    z.Append("a rather long caption of a bookmark", "0,1");
+    z.Append("b", "1,1");
+    z.FormActivate();
+    z.Bookmark()->setCurrentItem(z.Item(0));
+    EXPECT_EQ(z.HintText(), QStringLiteral("a rather long caption of a bookmark"));
+    EXPECT_EQ(z.HintCountdown, 5);
+    for (int tick = 1; tick <= 5; ++tick) {
+        z.Timer1Timer();
+        EXPECT_FALSE(z.HintWindow()->isVisible()) << tick;
+    }
+    z.Timer1Timer();
+    EXPECT_TRUE(z.HintWindow()->isVisible());
+    EXPECT_EQ(z.HintWindow()->text(), z.HintText());
+    EXPECT_GE(z.HintWindow()->width(),
+              z.HintWindow()->fontMetrics().horizontalAdvance(z.HintText()));
+    for (int tick = 1; tick <= 19; ++tick)
+        z.Timer1Timer();
+    EXPECT_TRUE(z.HintWindow()->isVisible());
+    z.Timer1Timer();
+    EXPECT_FALSE(z.HintWindow()->isVisible());
+    EXPECT_EQ(z.HintCountdown, -21);
+}
+
+TEST(BookmarksWindow, HintNeedsAnActiveVisibleWindowAndDeactivationHidesIt) {
+    Shelf shelf;
+    Session run;
+    TZakl& z = run.zakl();
+    z.Timer1->stop();
+    z.Append("a", "0,1");
+    z.Append("b", "1,1");
+    z.FormDeactivate();
+    z.HintCountdown = -30;
+    z.Bookmark()->setCurrentItem(z.Item(1));
+    EXPECT_EQ(z.HintText(), QStringLiteral("b")); // the text follows the selection...
+    EXPECT_EQ(z.HintCountdown, -30);              // ...but no countdown while inactive
+    z.FormActivate();
+    for (int tick = 0; tick < 10; ++tick)
+        z.Timer1Timer();
+    EXPECT_FALSE(z.HintWindow()->isVisible());
+
+    z.Bookmark()->setCurrentItem(z.Item(0));
+    for (int tick = 0; tick < 6; ++tick)
+        z.Timer1Timer();
+    ASSERT_TRUE(z.HintWindow()->isVisible());
+    z.FormDeactivate();
+    EXPECT_FALSE(z.HintWindow()->isVisible());
+}
+
+TEST(BookmarksWindow, BeepsOnlyWithSoundConfirmation) {
+    Shelf shelf;
+    Session run;
+    TZakl& z = run.zakl();
+    z.Append("a", "0,1");
+    z.Append("b", "1,1");
+    run.form().SoundConfirm = 0;
+    z.Bookmark()->setCurrentItem(z.Item(0));
+    z.FormActivate();
+    EXPECT_EQ(run.f.beeper.beeps, 0);
+    run.form().SoundConfirm = 1;
+    z.Bookmark()->setCurrentItem(z.Item(1)); // a selection, the program's own included
+    z.SelectFirst();
+    z.FormActivate();
+    EXPECT_EQ(run.f.beeper.beeps, 3);
+}
+
+TEST(BookmarksWindow, RestingTheMouseOnAnItemSelectsIt) {
+    Shelf shelf;
+    Session run;
+    TZakl& z = run.zakl();
+    z.Append("a", "0,1");
+    z.Append("b", "1,1");
+    z.SelectFirst();
+    QTreeWidget* list = z.Bookmark();
+    const QPoint over = list->visualItemRect(z.Item(1)).center();
+    QTest::mouseMove(list->viewport(), over);
+    EXPECT_EQ(list->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(z.Selected(), z.Item(0)); // not at once
+    EXPECT_TRUE(waitUntil([&] { return z.Selected() == z.Item(1); }, 2000));
+}

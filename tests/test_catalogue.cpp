@@ -48,17 +48,20 @@ TEST(Catalogue, ListsEachDirectoryInDiscOrderDepthFirst) {
         QStringList files;
         QStringList expected;
     } cases[] = {
-        {"a subfolder between files", {"01.mp3", "02/a.mp3", "03.mp3"},
+        {"a subfolder between files",
+         {"01.mp3", "02/a.mp3", "03.mp3"},
          {"01.mp3", "02/a.mp3", "03.mp3"}},
         {"letter case does not count", {"B.mp3", "a.mp3", "C.mp3"}, {"a.mp3", "B.mp3", "C.mp3"}},
-        {"a shorter name pads with blanks", {"1-2.mp3", "1.mp3", "2.mp3"},
+        {"a shorter name pads with blanks",
+         {"1-2.mp3", "1.mp3", "2.mp3"},
          {"1.mp3", "1-2.mp3", "2.mp3"}},
-        {"the name before the extension decides first", {"a.b.mp3", "a.mp3"},
-         {"a.mp3", "a.b.mp3"}},
+        {"the name before the extension decides first", {"a.b.mp3", "a.mp3"}, {"a.mp3", "a.b.mp3"}},
         {"digits compare as text", {"9.mp3", "10.mp3"}, {"10.mp3", "9.mp3"}},
-        {"Cyrillic upper-cased", {"в/1.mp3", "Б/1.mp3", "а/1.mp3"},
+        {"Cyrillic upper-cased",
+         {"в/1.mp3", "Б/1.mp3", "а/1.mp3"},
          {"а/1.mp3", "Б/1.mp3", "в/1.mp3"}},
-        {"a directory sorts by its whole name", {"1/x.mp3", "1.mp3", "1a.mp3"},
+        {"a directory sorts by its whole name",
+         {"1/x.mp3", "1.mp3", "1a.mp3"},
          {"1/x.mp3", "1.mp3", "1a.mp3"}},
     };
     for (const Case& c : cases) {
@@ -118,10 +121,9 @@ TEST(Catalogue, SampleBookOrder) {
     const QString root = test::sampleBook() + "/mp3";
     for (const QString& p : BuildCatalogueList(root))
         relative.append(p.mid(root.size() + 1));
-    EXPECT_EQ(relative, (QStringList{
-                            "1 Вступление/a.mp3", "1 Вступление/B.mp3",
-                            "2 Глава вторая/01.mp3", "2 Глава вторая/02.mp3",
-                            "2 Глава вторая/03 dop/01.mp3", "2 Глава вторая/03 dop/02.mp3",
-                            "2 Глава вторая/04.mp3", "3 Заключение/1.mp3",
-                            "3 Заключение/1-2.mp3", "3 Заключение/2.mp3"}));
+    EXPECT_EQ(relative,
+              (QStringList{"1 Вступление/a.mp3", "1 Вступление/B.mp3", "2 Глава вторая/01.mp3",
+                           "2 Глава вторая/02.mp3", "2 Глава вторая/03 dop/01.mp3",
+                           "2 Глава вторая/03 dop/02.mp3", "2 Глава вторая/04.mp3",
+                           "3 Заключение/1.mp3", "3 Заключение/1-2.mp3", "3 Заключение/2.mp3"}));
 }

@@ -50,8 +50,8 @@ TEST(Navigation, ChaptersOfThreeFolders) {
 TEST(Navigation, ChaptersAroundASubfolder) {
     Catalogue c({"A/1.mp3", "A/2/2.mp3", "A/3.mp3", "C/4.mp3"});
     const Move moves[] = {
-        {Prev, "prev", 3, 2}, {Prev, "prev", 2, 1}, {Prev, "prev", 1, 0}, {Next, "next", 0, 1},
-        {Next, "next", 1, 2}, {Next, "next", 2, 3},
+        {Prev, "prev", 3, 2}, {Prev, "prev", 2, 1}, {Prev, "prev", 1, 0},
+        {Next, "next", 0, 1}, {Next, "next", 1, 2}, {Next, "next", 2, 3},
     };
     for (const Move& m : moves)
         EXPECT_EQ(c.move(m.from, m.command), m.to) << m.name << " from " << m.from;

@@ -153,8 +153,7 @@ TEST(OpenFragment, ErrorsReachTheApplicationHandler) {
 
     o.form().AppException(AppError(QStringLiteral("no MCI device open")));
     o.form().AppException(AppError(QStringLiteral("Ends well.")));
-    EXPECT_EQ(o.f.dialogs.errors,
-              (std::vector<QString>{"no MCI device open.", "Ends well."}));
+    EXPECT_EQ(o.f.dialogs.errors, (std::vector<QString>{"no MCI device open.", "Ends well."}));
 }
 
 TEST(OpenFragment, AnErrorInAHandlerEndsOnlyThatHandler) {

@@ -35,8 +35,8 @@ void expectSame(const BookSettings& a, const BookSettings& b) {
     EXPECT_EQ(a.playerMode, b.playerMode);
     EXPECT_EQ(a.winampPath, b.winampPath);
     EXPECT_EQ(a.soundConfirm, b.soundConfirm);
-    for (auto [x, y] : {std::pair{a.main, b.main}, {a.zakl, b.zakl}, {a.html, b.html},
-                        {a.info, b.info}}) {
+    for (auto [x, y] :
+         {std::pair{a.main, b.main}, {a.zakl, b.zakl}, {a.html, b.html}, {a.info, b.info}}) {
         EXPECT_EQ(x.left, y.left);
         EXPECT_EQ(x.top, y.top);
         EXPECT_EQ(x.width, y.width);
@@ -106,8 +106,8 @@ TEST(SettingsFile, MalformedFilesReadWithoutLosingBookmarks) {
         size_t bookmarks;
     } cases[] = {
         {"empty file", "", -1, QString(), 401, 0},
-        {"first line without a comma", "1\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\nA\n1,2\n",
-         1, QString(), 2, 1},
+        {"first line without a comma", "1\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\nA\n1,2\n", 1,
+         QString(), 2, 1},
         {"three header lines", "0,x\n0,1,2,3,4\n7,8,9,10,1\n", 0, "x", 8, 0},
         {"fields that do not parse keep their values",
          "zz,p\nq,1\n5,six,7,8,1\n1,2,3,4,1\n1,2,3,4,1\nA\n1,2\nB\n2,3\n", 0, "p", 401, 2},
@@ -119,8 +119,7 @@ TEST(SettingsFile, MalformedFilesReadWithoutLosingBookmarks) {
         {"invalid UTF-8 and zero bytes",
          QByteArray("0,\xff\xfe\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\n") +
              QByteArray("\0\xc3\n", 3) + "1,2\n",
-         0,
-         QStringLiteral("\uFFFD\uFFFD"), 2, 1},
+         0, QStringLiteral("\uFFFD\uFFFD"), 2, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +143,8 @@ TEST(SettingsFile, LineBreaksInACaptionCannotSplitTheFile) {
 }
 
 TEST(SettingsFile, TheBookIdCannotLeadOutOfTheHomeFolder) {
-    EXPECT_EQ(settingsFilePath("/home/u/murkel", "book1"), QStringLiteral("/home/u/murkel/book1.ini"));
+    EXPECT_EQ(settingsFilePath("/home/u/murkel", "book1"),
+              QStringLiteral("/home/u/murkel/book1.ini"));
     EXPECT_EQ(settingsFilePath("/home/u/murkel/", "../../.profile"),
               QStringLiteral("/home/u/murkel/.._.._.profile.ini"));
     EXPECT_EQ(settingsFilePath("/h", "a\\b"), QStringLiteral("/h/a_b.ini"));

@@ -91,7 +91,8 @@ TEST(Startup, AMissingInfoPageEndsStartUpAndLeavesTheSettingsFileAlone) {
     book.startIni({"no-page", "Без страницы", "absent.htm", "mp3"});
     book.mp3("mp3/a.mp3");
     FormFixture f;
-    writeFile(f.home.path() + "/no-page.ini", "0,\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\nA\n0,5000\n");
+    writeFile(f.home.path() + "/no-page.ini",
+              "0,\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\nA\n0,5000\n");
     const QByteArray before = readFile(f.home.path() + "/no-page.ini");
     f.form->FormCreate();
     EXPECT_FALSE(f.form->Terminated());
