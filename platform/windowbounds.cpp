@@ -9,6 +9,7 @@ namespace ortavina {
 namespace {
 
 const char* const kPending = "ortavinaPendingOuterSize";
+const char* const kFiltered = "ortavinaPendingSizeFilter";
 
 QSize frameExtra(const QWidget* w) {
     return w->frameGeometry().size() - w->geometry().size();
@@ -68,8 +69,10 @@ void setOuterBounds(QWidget* window, const QRect& bounds) {
     }
     window->resize(bounds.size());
     window->setProperty(kPending, bounds.size());
-    if (!window->findChild<PendingSizeFilter*>(QString(), Qt::FindDirectChildrenOnly))
+    if (!window->property(kFiltered).toBool()) {
+        window->setProperty(kFiltered, true);
         window->installEventFilter(new PendingSizeFilter(window));
+    }
 }
 
 } // namespace ortavina

@@ -94,9 +94,15 @@ cmd_run() {
 cmd_test() {
   install_missing
   build
+  # The same tests once more under the address and undefined-behaviour sanitizers.
+  BUILD="$BUILD-sanitize" ORTAVINA_BUILD_TYPE=Debug ORTAVINA_CMAKE_ARGS=-DORTAVINA_SANITIZE=ON build
   start_headless
-  QT_QPA_PLATFORM=offscreen ORTAVINA_SOURCE_DIR="$ROOT" \
-    dbus-run-session -- ctest --test-dir "$BUILD" --output-on-failure -j1
+  export QT_QPA_PLATFORM=offscreen ORTAVINA_SOURCE_DIR="$ROOT"
+  echo "== sanitizer build"
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    dbus-run-session -- ctest --test-dir "$BUILD-sanitize" --output-on-failure -j1
+  echo "== release build"
+  dbus-run-session -- ctest --test-dir "$BUILD" --output-on-failure -j1
 }
 
 cmd_bench() {
