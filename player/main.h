@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 
 class QMenu;
@@ -133,6 +134,8 @@ private:
     bool terminated_ = false;
     bool closed_ = false;
     bool inTick_ = false;
+    int shownTimeSeconds_ = std::numeric_limits<int>::min();
+    int shownLenSeconds_ = std::numeric_limits<int>::min();
     bool settingsRead_ = false; // nothing is written over a file that was never read
 };
 

@@ -18,9 +18,12 @@ namespace {
 
 constexpr int kJumpMs = 5000;
 
-void setTextIfChanged(QLineEdit* edit, const QString& text) {
-    if (edit->text() != text)
-        edit->setText(text);
+// The display is a function of whole seconds: format and repaint only when they change.
+void showTime(QLineEdit* edit, int ms, int& shownSeconds) {
+    if (ms / 1000 == shownSeconds && !edit->text().isEmpty())
+        return;
+    shownSeconds = ms / 1000;
+    edit->setText(formatTime(ms));
 }
 
 } // namespace
@@ -148,8 +151,8 @@ void TForm1::Timer1Timer() {
         const QSignalBlocker detached(ui->Track); // a programmatic move seeks nothing
         ui->Track->setValue(scaled(backend.Position(), 1000, backend.Length()));
     }
-    setTextIfChanged(ui->Time, formatTime(backend.Position()));
-    setTextIfChanged(ui->Len, formatTime(backend.Length()));
+    showTime(ui->Time, backend.Position(), shownTimeSeconds_);
+    showTime(ui->Len, backend.Length(), shownLenSeconds_);
     if (backend.State() == PlayerState::Stopped && PlayRequested == 1)
         OpenFragment(CurrentFragment + 1);
 }
