@@ -19,6 +19,10 @@ struct BackendKind {
     std::function<std::unique_ptr<PlaybackBackend>()> make;
 };
 
+void PrintTo(const BackendKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+
 class BackendContract : public ::testing::TestWithParam<BackendKind> {
 protected:
     void SetUp() override {
