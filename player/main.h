@@ -20,6 +20,7 @@ class TForm1;
 namespace ortavina {
 
 class Beeper;
+struct BookSettings;
 class Dialogs;
 class Registry;
 class TZakl;
@@ -123,7 +124,7 @@ private:
     void connectHandlers();
     bool BuildCatalogue(const QString& folder);
     void DetermineHomeFolder();
-    void ApplySettingsDefaults();
+    void ApplySettings(const BookSettings& settings);
     void createMenu();
     void CloseMainWindow();
     void setTransportButtons(QObject* down);

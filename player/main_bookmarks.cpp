@@ -39,19 +39,8 @@ QString TForm1::SettingsFileName() const {
     return settingsFilePath(HomePath, BookId);
 }
 
-void TForm1::ReadBookSettings() {
-    QFile file(SettingsFileName());
-    settingsRead_ = true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        ApplySettingsDefaults();
-        return;
-    }
-    BookSettings base;
-    base.html.visible = ShowInfoDefault ? 1 : 0;
-    base.info.visible = ShowIllustrationsDefault ? 1 : 0;
-    const BookSettings s = parseBookSettings(file.read(kSettingsReadLimit), base);
-    file.close();
-
+void TForm1::ApplySettings(const BookSettings& s) {
+    // In this order: a satellite's moves pass through its docking to the main window.
     PlayerMode = s.playerMode;
     WinampPath = s.winampPath;
     SoundConfirm = s.soundConfirm;
@@ -59,6 +48,21 @@ void TForm1::ReadBookSettings() {
     applyPlace(Zakl, s.zakl);
     applyPlace(Html, s.html);
     applyPlace(Info, s.info);
+}
+
+void TForm1::ReadBookSettings() {
+    BookSettings defaults;
+    defaults.html.visible = ShowInfoDefault ? 1 : 0;
+    defaults.info.visible = ShowIllustrationsDefault ? 1 : 0;
+    settingsRead_ = true;
+    QFile file(SettingsFileName());
+    if (!file.open(QIODevice::ReadOnly)) {
+        ApplySettings(defaults);
+        return;
+    }
+    const BookSettings s = parseBookSettings(file.read(kSettingsReadLimit), defaults);
+    file.close();
+    ApplySettings(s);
     for (const BookmarkEntry& b : s.bookmarks)
         Zakl->Append(b.caption, b.position);
     Zakl->SelectFirst();

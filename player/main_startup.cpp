@@ -6,7 +6,6 @@
 #include "app/application.h"
 #include "bookmarks/srcbook.h"
 #include "platform/dialogs.h"
-#include "platform/windowbounds.h"
 #include "player/catalogue.h"
 #include "player/homefolder.h"
 #include "player/startini.h"
@@ -80,20 +79,6 @@ bool TForm1::BuildCatalogue(const QString& folder) {
 
 void TForm1::DetermineHomeFolder() {
     HomePath = DetermineHomePath(platform_.registry, platform_.dialogs, this, windowTitle());
-}
-
-void TForm1::ApplySettingsDefaults() {
-    // In this order: a satellite's moves pass through its docking to the main window.
-    PlayerMode = -1;
-    WinampPath.clear();
-    move(32, 301);
-    Zakl->setVisible(true);
-    setOuterBounds(Zakl, QRect(30, 401, 359, 80));
-    Html->setVisible(ShowInfoDefault);
-    setOuterBounds(Html, QRect(30, 85, 359, 216));
-    Info->setVisible(ShowIllustrationsDefault);
-    setOuterBounds(Info, QRect(391, 84, 359, 327));
-    SoundConfirm = 0;
 }
 
 } // namespace ortavina
