@@ -127,6 +127,7 @@ private:
     void ApplySettings(const BookSettings& settings);
     void createMenu();
     void CloseMainWindow();
+    void HaltWithBookmark();
     void setTransportButtons(QObject* down);
 
     Platform& platform_;

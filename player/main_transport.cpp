@@ -40,15 +40,10 @@ void TForm1::ToolButton2Click() {
         Backend().Pause();
 }
 
-void TForm1::ToolButton3Click() {
-    if (!isActive(Backend().State())) {
-        ui->ToolButton3->setChecked(false);
-        return;
-    }
-    PlayRequested = 0;
-    setTransportButtons(ui->ToolButton3);
+void TForm1::HaltWithBookmark() {
+    // The bookmark is taken where playback halted: paused on the external player, stopped on
+    // the built-in one, before any rewind.
     if (PlayerMode == 1) {
-        // The bookmark is taken while paused, before the position goes back to 0.
         if (Backend().State() == PlayerState::Playing)
             Backend().Pause();
         SetBookmark();
@@ -57,6 +52,16 @@ void TForm1::ToolButton3Click() {
         Backend().Stop();
         SetBookmark();
     }
+}
+
+void TForm1::ToolButton3Click() {
+    if (!isActive(Backend().State())) {
+        ui->ToolButton3->setChecked(false);
+        return;
+    }
+    PlayRequested = 0;
+    setTransportButtons(ui->ToolButton3);
+    HaltWithBookmark();
     Backend().Seek(0);
 }
 
@@ -110,17 +115,8 @@ void TForm1::TrackChange(int value) {
 
 void TForm1::FormClose() {
     PlayRequested = 0;
-    if (isActive(Backend().State())) {
-        if (PlayerMode == 1) {
-            if (Backend().State() == PlayerState::Playing)
-                Backend().Pause();
-            SetBookmark();
-            Backend().Stop();
-        } else {
-            Backend().Stop();
-            SetBookmark();
-        }
-    }
+    if (isActive(Backend().State()))
+        HaltWithBookmark();
     WriteBookSettings();
 }
 
