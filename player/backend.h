@@ -33,6 +33,8 @@ public:
     virtual int Position() = 0;
     virtual int Length() = 0;
     virtual void Seek(int ms) = 0;
+    // An external program: it is paused before a jump or a halt, as its own commands expect.
+    virtual bool External() const { return false; }
 };
 
 } // namespace ortavina

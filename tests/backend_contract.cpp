@@ -1,55 +1,37 @@
-// One contract for every playback back-end, run against each realisation.
-#include "platform/errors.h"
-#include "platform/mpvplayer.h"
+// The contract every playback back-end keeps.
+#include "backend_contract.h"
 
+#include "platform/errors.h"
 #include "support.h"
 
-#include <QTemporaryDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
 
 using namespace ortavina;
 using namespace ortavina::test;
 
-namespace {
+namespace ortavina::test {
 
-struct BackendKind {
-    const char* name;
-    std::function<std::unique_ptr<PlaybackBackend>()> make;
-};
-
-void PrintTo(const BackendKind& kind, std::ostream* out) {
-    *out << kind.name;
+void BackendContract::SetUp() {
+    backend = GetParam().make();
+    tone = dir.path() + "/tone.mp3";
+    writeFile(tone, readFile(toneMp3()));
+    longer = sampleBook() + "/mp3/1 Вступление/a.mp3";
 }
 
-class BackendContract : public ::testing::TestWithParam<BackendKind> {
-protected:
-    void SetUp() override {
-        backend = GetParam().make();
-        tone = dir.path() + "/tone.mp3";
-        writeFile(tone, readFile(toneMp3()));
-        longer = sampleBook() + "/mp3/1 Вступление/a.mp3";
-    }
-    // Lets the real engine run for a while.
-    static void run(int ms) {
-        waitUntil([] { return false; }, ms);
-    }
-    void expectNoDevice(const std::function<void()>& op) {
-        try {
-            op();
-            ADD_FAILURE() << "no error raised";
-        } catch (const AppError& e) {
-            EXPECT_EQ(e.message(), kNoDeviceOpen);
-        }
-    }
-    QTemporaryDir dir;
-    QString tone;
-    QString longer;
-    std::unique_ptr<PlaybackBackend> backend;
-};
+void BackendContract::run(int ms) {
+    waitUntil([] { return false; }, ms);
+}
 
-} // namespace
+void BackendContract::expectNoDevice(const std::function<void()>& op) {
+    try {
+        op();
+        ADD_FAILURE() << "no error raised";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), kNoDeviceOpen);
+    }
+}
+
+} // namespace ortavina::test
 
 TEST_P(BackendContract, WithNothingOpenCommandsRaiseAndQueriesAnswerQuietly) {
     EXPECT_EQ(backend->State(), PlayerState::NotReady);
@@ -162,7 +144,3 @@ TEST_P(BackendContract, AFailedOpenRaisesTheEngineMessageAndLeavesNothingOpen) {
     backend->Load(tone); // and the device is usable again
     EXPECT_EQ(backend->State(), PlayerState::Stopped);
 }
-
-INSTANTIATE_TEST_SUITE_P(Backends, BackendContract,
-                         ::testing::Values(BackendKind{"builtin", [] { return makeMpv(); }}),
-                         [](const auto& param) { return std::string(param.param.name); });
