@@ -1,4 +1,4 @@
-#include "app/run.h"
+#include "app/composition.h"
 
 #include <QtGlobal>
 

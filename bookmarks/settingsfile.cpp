@@ -1,6 +1,6 @@
 #include "bookmarks/settingsfile.h"
 
-#include "player/startini.h"
+#include "player/leadingint.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -124,6 +124,14 @@ BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base
         s.bookmarks.push_back(std::move(entry));
     }
     return s;
+}
+
+std::optional<BookSettings> readBookSettingsFile(const QString& path, const BookSettings& base) {
+    constexpr qint64 kReadLimit = 64 << 20;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return parseBookSettings(file.read(kReadLimit), base);
 }
 
 QByteArray formatBookSettings(const BookSettings& s) {

@@ -41,6 +41,9 @@ QString settingsFilePath(const QString& homePath, const QString& bookId);
 // character, as the format's line ends are taken off that way.
 BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base);
 
+// The settings file at path read over base; nothing when it cannot be opened.
+std::optional<BookSettings> readBookSettingsFile(const QString& path, const BookSettings& base);
+
 QByteArray formatBookSettings(const BookSettings& settings);
 
 // Replaces the file whole: a temporary file beside it, flushed to disk, then renamed over it.

@@ -23,9 +23,6 @@ struct BookDescription {
 // of a longer line becomes the next one; the newline is dropped; CR LF counts as one line end.
 QStringList splitIniLines(const QString& text, int maxLines);
 
-// Leading blanks, an optional sign, digits; anything else ends the number; no digits gives 0.
-int parseLeadingInt(QStringView text);
-
 BookDescription parseStartIni(const QByteArray& bytes, const QString& currentDir);
 BookDescription readStartIni(const QString& path, const QString& currentDir);
 

@@ -127,22 +127,29 @@ void TempBook::pages() const {
     write(QStringLiteral("help.htm"), "<html><body><p>Help</p></body></html>");
 }
 
-FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makePlayer) {
+FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makePlayer,
+                         ExternalPlayerFactory makeExternal) {
     registry.value = home.path();
     if (!makePlayer) {
         makePlayer = [this] {
-            auto backend = std::make_unique<ScriptedBackend>();
+            auto backend = std::make_unique<ScriptedBackend>([this] { return now; });
             scripted = backend.get();
             return backend;
         };
     }
-    platform =
-        std::make_unique<Platform>(Platform{dialogs, registry, std::move(makePlayer), &beeper});
-    form = std::make_unique<TForm1>(*platform);
+    program = std::make_unique<Program>(
+        Seams{dialogs, registry, &beeper, std::move(makePlayer), std::move(makeExternal)});
 }
 
-QString FormFixture::settingsFile() const {
-    return form->SettingsFileName();
+FormFixture::~FormFixture() = default;
+
+void FormFixture::advance(int ms) {
+    now += ms;
+    playback().Timer1Timer();
+}
+
+QString FormFixture::settingsFile() {
+    return form().SettingsFileName();
 }
 
 std::unique_ptr<PlaybackBackend> makeMpv() {

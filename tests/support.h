@@ -1,10 +1,12 @@
 #pragma once
 
+#include "app/composition.h"
 #include "platform/beeper.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "player/backend.h"
-#include "player/main.h"
+#include "player/mainwindow.h"
+#include "scriptedbackend.h"
 
 #include <QByteArray>
 #include <QString>
@@ -75,47 +77,6 @@ public:
     void MessageBeep() override { ++beeps; }
 };
 
-// A back-end whose answers a test sets and whose commands it records.
-class ScriptedBackend : public PlaybackBackend {
-public:
-    std::vector<QString> calls;
-    std::vector<int> seeks;
-    PlayerState state = PlayerState::Stopped;
-    int position = 0;
-    int length = 1000;
-    QString loaded;
-    void Load(const QString& path) override {
-        calls.push_back(QStringLiteral("Load"));
-        loaded = path;
-        state = PlayerState::Stopped;
-        position = 0;
-    }
-    void Play() override {
-        calls.push_back(QStringLiteral("Play"));
-        state = PlayerState::Playing;
-    }
-    void Pause() override {
-        calls.push_back(QStringLiteral("Pause"));
-        if (state == PlayerState::Playing)
-            state = PlayerState::Paused;
-        else if (state == PlayerState::Paused)
-            state = PlayerState::Playing;
-    }
-    void Stop() override {
-        calls.push_back(QStringLiteral("Stop"));
-        state = PlayerState::Stopped;
-    }
-    PlayerState State() override { return state; }
-    int Position() override { return position; }
-    int Length() override { return length; }
-    void Seek(int ms) override {
-        calls.push_back(QStringLiteral("Seek"));
-        seeks.push_back(ms);
-        position = ms;
-        state = PlayerState::Stopped;
-    }
-};
-
 // A book folder in a temporary directory, made the current directory while it lives.
 class TempBook {
 public:
@@ -135,17 +96,28 @@ private:
     QString oldCwd_;
 };
 
-// A main window over a scripted platform, its home folder in its own temporary directory.
+// The program over scripted seams (dialogs, home-folder store, beeper), its home folder in its
+// own temporary directory. The media player is the scripted one on a clock the test moves,
+// unless the test names another.
 struct FormFixture {
-    explicit FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makePlayer = {});
+    explicit FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makePlayer = {},
+                         ExternalPlayerFactory makeExternal = {});
+    ~FormFixture();
     ScriptedDialogs dialogs;
     MemoryRegistry registry;
     CountingBeeper beeper;
     QTemporaryDir home;
-    std::unique_ptr<Platform> platform;
-    std::unique_ptr<TForm1> form;
+    qint64 now = 0; // the scripted back-end's clock, in ms
+    std::unique_ptr<Program> program;
     ScriptedBackend* scripted = nullptr; // set when the scripted back-end is in use
-    QString settingsFile() const;
+
+    TForm1& form() { return program->form(); }
+    Playback& playback() { return program->playback(); }
+    PlaybackBackend& backend() { return program->playback().Backend(); }
+    const Ui::TForm1& ui() { return program->form().form(); }
+    // Moves the scripted clock on and lets the position timer see it.
+    void advance(int ms);
+    QString settingsFile();
 };
 
 std::unique_ptr<PlaybackBackend> makeMpv();

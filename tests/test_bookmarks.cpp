@@ -1,11 +1,11 @@
+#include "bookmarks/bookmarkswindow.h"
 #include "bookmarks/settingsfile.h"
-#include "bookmarks/srcbook.h"
 #include "platform/windowbounds.h"
 #include "player/texts.h"
 #include "support.h"
-#include "ui_main.h"
-#include "windows/htm.h"
-#include "windows/srcinfo.h"
+#include "ui_mainwindow.h"
+#include "windows/illustrationswindow.h"
+#include "windows/infowindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +27,7 @@ struct Shelf {
         b.startIni(QStringList{"shelf", "Полка", "start.htm", "mp3"} + extra);
         b.pages();
         for (const char* f : {"1/a.mp3", "1/b.mp3", "2/c.mp3", "2/d.mp3", "3/e.mp3"})
-            b.write(QStringLiteral("mp3/") + f, "scripted");
+            b.mp3(QStringLiteral("mp3/") + f);
     }
     TempBook b;
 };
@@ -36,11 +36,12 @@ struct Session {
     explicit Session(const QString& home = QString()) {
         if (!home.isEmpty())
             f.registry.value = home;
-        f.form->FormCreate();
+        f.form().FormCreate();
     }
     FormFixture f;
-    TForm1& form() { return *f.form; }
-    TZakl& zakl() { return *f.form->Zakl; }
+    TForm1& form() { return f.form(); }
+    Playback& playback() { return f.playback(); }
+    TZakl& zakl() { return *f.form().Zakl; }
     ScriptedBackend& backend() { return *f.scripted; }
     QByteArray file() { return readFile(f.settingsFile()); }
 };
@@ -61,7 +62,7 @@ TEST(Settings, FirstRunLaysOutTheDefaults) {
     EXPECT_EQ(outerBounds(run.form().Html), QRect(30, 85, 359, 216));
     EXPECT_FALSE(run.form().Info->isVisible());
     EXPECT_EQ(outerBounds(run.form().Info), QRect(391, 84, 359, 327));
-    EXPECT_EQ(run.form().SoundConfirm, 0);
+    EXPECT_EQ(run.form().SoundConfirm(), 0);
     EXPECT_EQ(run.zakl().Count(), 0);
     EXPECT_TRUE(run.file().isEmpty()); // created by the first write
     run.form().close();
@@ -75,21 +76,21 @@ TEST(Settings, WhatIsWrittenIsReadBack) {
         Session first;
         home = first.f.home.path();
         first.f.home.setAutoRemove(false);
-        first.form().PlayerMode = 0;
-        first.form().WinampPath = QStringLiteral("/opt/a,b/player");
-        first.form().SoundConfirm = 1;
+        first.playback().SetPlayerChoice(0, QStringLiteral("/opt/a,b/player"));
+        first.form().SetSoundConfirm(1);
         first.form().move(-50, 4000);
         setOuterBounds(&first.zakl(), QRect(-300, -200, 250, 120));
         first.form().Html->hide();
         setOuterBounds(first.form().Info, QRect(900, 10, 300, 400));
         first.zakl().Append("second", "2,3000");
-        first.zakl().InsertTop("first", "1,5000");
-        first.backend().state = PlayerState::Stopped; // closing leaves no bookmark then
+        first.zakl().InsertTop("first", "1,1800");
+        first.backend().Force(PlayerState::Stopped, 0); // closing leaves no bookmark then
         first.form().close();
     }
     Session second(home);
-    EXPECT_EQ(second.form().WinampPath, QStringLiteral("/opt/a,b/player"));
-    EXPECT_EQ(second.form().SoundConfirm, 1);
+    EXPECT_EQ(second.playback().WinampPath(), QStringLiteral("/opt/a,b/player"));
+    EXPECT_EQ(second.form().SoundConfirm(), 1);
+    EXPECT_EQ(second.zakl().SoundConfirm, 1);
     EXPECT_EQ(second.form().pos(), QPoint(-50, 4000));
     EXPECT_EQ(outerBounds(&second.zakl()), QRect(-300, -200, 250, 120));
     EXPECT_FALSE(second.form().Html->isVisible());
@@ -100,8 +101,9 @@ TEST(Settings, WhatIsWrittenIsReadBack) {
     EXPECT_EQ(TZakl::PositionText(second.zakl().Item(1)), QStringLiteral("2,3000"));
     EXPECT_EQ(second.zakl().Selected(), second.zakl().Item(0));
     // ... and start-up went on from the newest bookmark, one second before it.
-    EXPECT_EQ(second.form().CurrentFragment, 1);
-    EXPECT_EQ(second.backend().seeks, std::vector<int>{4000});
+    EXPECT_EQ(second.playback().CurrentFragment(), 1);
+    EXPECT_EQ(second.backend().Position(), 800);
+    EXPECT_EQ(second.backend().State(), PlayerState::Playing);
     QDir(home).removeRecursively();
 }
 
@@ -120,9 +122,9 @@ TEST(Bookmarks, SetBookmarkCaptionsAndPositions) {
         {2, "", 999, ".(00:00)", "2,999"},
     };
     for (const Case& c : cases) {
-        run.form().OpenFragment(c.fragment);
-        run.form().form().Glav->setText(c.title);
-        run.backend().position = c.position;
+        run.playback().OpenFragment(c.fragment);
+        run.f.ui().Glav->setText(c.title);
+        run.backend().Force(PlayerState::Playing, c.position, 7000000);
         run.form().N8Click();
         EXPECT_EQ(TZakl::Caption(run.zakl().Item(0)), c.caption);
         EXPECT_EQ(TZakl::PositionText(run.zakl().Item(0)), c.text);
@@ -135,38 +137,24 @@ TEST(Bookmarks, SetBookmarkCaptionsAndPositions) {
     EXPECT_EQ(run.zakl().Count(), 3);
 }
 
-TEST(Bookmarks, ResumeGoesOneSecondBack) {
+TEST(Bookmarks, ADoubleClickResumesTheBookmarkOneSecondBack) {
     Shelf shelf;
     Session run;
-    struct Case {
-        QString text;
-        int fragment; // -1: nothing opened
-        int seek;
-    } cases[] = {
-        {"1,61234", 1, 60234}, {"3,500", 3, 0},    {"2,1000", 2, 0},   {"2,x,3000", 2, 2000},
-        {"9,1000", -1, 0},     {"-1,1000", -1, 0}, {"nothing", -1, 0}, {"4,", 4, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        run.form().OpenFragment(0);
-        run.form().PlayRequested = 0;
-        run.backend().calls.clear();
-        run.backend().seeks.clear();
-        run.zakl().InsertTop("mark", c.text);
-        run.zakl().SelectFirst();
-        run.zakl().BookmarkDblClick();
-        if (c.fragment < 0) {
-            EXPECT_EQ(run.form().CurrentFragment, 0);
-            EXPECT_EQ(run.form().PlayRequested, 0);
-            EXPECT_EQ(run.backend().calls, std::vector<QString>{"Stop"});
-        } else {
-            EXPECT_EQ(run.form().CurrentFragment, c.fragment);
-            EXPECT_EQ(run.backend().calls,
-                      (std::vector<QString>{"Stop", "Load", "Play", "Pause", "Seek", "Play"}));
-            EXPECT_EQ(run.backend().seeks, std::vector<int>{c.seek});
-            EXPECT_EQ(run.form().PlayRequested, 1);
-        }
-        EXPECT_TRUE(run.form().Timer1->isActive());
+    run.zakl().InsertTop("older", "4,300");
+    run.zakl().InsertTop("mark", "3,1500");
+    run.zakl().show();
+    QTreeWidget* list = run.zakl().Bookmark();
+    for (const auto& [row, fragment, position] : {std::tuple{0, 3, 500}, std::tuple{1, 4, 0}}) {
+        QTreeWidgetItem* item = run.zakl().Item(row);
+        list->setCurrentItem(item);
+        const QPoint at = list->visualItemRect(item).center();
+        // The view takes a double click only on the item its first press went to.
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(run.playback().CurrentFragment(), fragment) << row;
+        EXPECT_EQ(run.backend().Position(), position) << row;
+        EXPECT_EQ(run.backend().State(), PlayerState::Playing) << row;
     }
 }
 
@@ -175,19 +163,19 @@ TEST(Bookmarks, StartUpResumesTheNewestOrFallsBackToTheFirstFragment) {
     struct Case {
         QByteArray marks;
         int fragment;
-        std::vector<int> seeks;
+        int position;
     } cases[] = {
-        {"new\n3,9000\nold\n1,1000\n", 3, {8000}},
-        {"gone\n99,9000\nold\n1,1000\n", 0, {}},
-        {"", 0, {}},
+        {"new\n3,1900\nold\n1,1000\n", 3, 900},
+        {"gone\n99,9000\nold\n1,1000\n", 0, 0},
+        {"", 0, 0},
     };
     for (const Case& c : cases) {
         Session probe;
         writeFile(probe.f.settingsFile(), kHeader + c.marks);
         Session run(probe.f.home.path());
-        EXPECT_EQ(run.form().CurrentFragment, c.fragment);
-        EXPECT_EQ(run.backend().seeks, c.seeks);
-        EXPECT_EQ(run.form().PlayRequested, 1);
+        EXPECT_EQ(run.playback().CurrentFragment(), c.fragment);
+        EXPECT_EQ(run.backend().Position(), c.position);
+        EXPECT_EQ(run.playback().PlayRequested(), 1);
         EXPECT_EQ(run.backend().State(), PlayerState::Playing);
     }
 }
@@ -284,14 +272,14 @@ TEST(Bookmarks, ToolbarButtonTogglesTheWindow) {
     Shelf shelf;
     Session run;
     ASSERT_TRUE(run.zakl().isVisible());
-    run.form().form().ToolButton10->click();
+    run.f.ui().ToolButton10->click();
     EXPECT_FALSE(run.zakl().isVisible());
-    run.form().Timer1Timer();
-    EXPECT_FALSE(run.form().form().ToolButton10->isChecked());
-    run.form().form().ToolButton10->click();
+    run.playback().Timer1Timer();
+    EXPECT_FALSE(run.f.ui().ToolButton10->isChecked());
+    run.f.ui().ToolButton10->click();
     EXPECT_TRUE(run.zakl().isVisible());
-    run.form().Timer1Timer();
-    EXPECT_TRUE(run.form().form().ToolButton10->isChecked());
+    run.playback().Timer1Timer();
+    EXPECT_TRUE(run.f.ui().ToolButton10->isChecked());
 }
 
 TEST(BookmarksWindow, HintAppearsOnTheSixthTickAndGoesTwoSecondsLater) {
@@ -353,11 +341,11 @@ TEST(BookmarksWindow, BeepsOnlyWithSoundConfirmation) {
     TZakl& z = run.zakl();
     z.Append("a", "0,1");
     z.Append("b", "1,1");
-    run.form().SoundConfirm = 0;
+    run.form().SetSoundConfirm(0);
     z.Bookmark()->setCurrentItem(z.Item(0));
     z.FormActivate();
     EXPECT_EQ(run.f.beeper.beeps, 0);
-    run.form().SoundConfirm = 1;
+    run.form().SetSoundConfirm(1);
     z.Bookmark()->setCurrentItem(z.Item(1)); // a selection, the program's own included
     z.SelectFirst();
     z.FormActivate();

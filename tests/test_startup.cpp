@@ -1,9 +1,9 @@
-#include "bookmarks/srcbook.h"
+#include "bookmarks/bookmarkswindow.h"
 #include "player/texts.h"
 #include "support.h"
-#include "ui_main.h"
-#include "windows/htm.h"
+#include "ui_mainwindow.h"
 #include "windows/htmlview.h"
+#include "windows/infowindow.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -38,14 +38,14 @@ TEST(Startup, PlaysTheFirstFragmentThroughTheSoundServer) {
     TempBook book;
     standardBook(book);
     FormFixture f(makeMpv);
-    f.form->FormCreate();
-    ASSERT_FALSE(f.form->Terminated());
-    EXPECT_EQ(f.form->windowTitle(), QStringLiteral("Проверка"));
-    EXPECT_EQ(f.form->form().Glav->text(), QStringLiteral("Автор - Первый"));
-    EXPECT_EQ(f.form->Backend().State(), PlayerState::Playing);
-    EXPECT_EQ(f.form->PlayRequested, 1);
-    EXPECT_TRUE(f.form->form().ToolBar1->isEnabled());
-    EXPECT_TRUE(f.form->Timer1->isActive());
+    f.form().FormCreate();
+    ASSERT_FALSE(f.form().Terminated());
+    EXPECT_EQ(f.form().windowTitle(), QStringLiteral("Проверка"));
+    EXPECT_EQ(f.ui().Glav->text(), QStringLiteral("Автор - Первый"));
+    EXPECT_EQ(f.backend().State(), PlayerState::Playing);
+    EXPECT_EQ(f.playback().PlayRequested(), 1);
+    EXPECT_TRUE(f.ui().ToolBar1->isEnabled());
+    EXPECT_TRUE(f.playback().Timer1->isActive());
     EXPECT_TRUE(f.dialogs.messages.empty());
     EXPECT_TRUE(f.dialogs.errors.empty());
     const QString ourPid = QStringLiteral("application.process.id = \"%1\"").arg(::getpid());
@@ -61,15 +61,15 @@ TEST(Startup, WithoutFragmentsTheInsertDiscPromptRepeatsUntilCancelEndsEverythin
     f.registry.value.reset();
     f.dialogs.answer(MbResult::Ok);
     f.dialogs.answer(MbResult::Cancel);
-    f.form->FormCreate();
-    EXPECT_TRUE(f.form->Terminated());
+    f.form().FormCreate();
+    EXPECT_TRUE(f.form().Terminated());
     ASSERT_EQ(f.dialogs.messages.size(), 2u);
     EXPECT_EQ(f.dialogs.messages[0].text, texts::InsertDisc);
     EXPECT_EQ(f.dialogs.messages[0].caption, texts::AppTitle);
     EXPECT_EQ(f.dialogs.messages[0].buttons, MbButtons::OkCancel);
     EXPECT_TRUE(f.dialogs.prompts.empty()); // the home folder is never asked for
     EXPECT_EQ(f.registry.writes, 0);
-    f.form.reset();
+    f.program.reset();
     EXPECT_TRUE(QDir(f.home.path()).isEmpty());
 }
 
@@ -79,10 +79,10 @@ TEST(Startup, OkAfterTheDiscArrivesGoesOn) {
     book.pages();
     FormFixture f;
     f.dialogs.answer(MbResult::Ok, [&] { book.mp3("mp3/late.mp3"); });
-    f.form->FormCreate();
-    EXPECT_FALSE(f.form->Terminated());
-    EXPECT_EQ(f.form->FragmentCount, 1);
-    EXPECT_EQ(f.form->form().Glav->text(), QStringLiteral("late.mp3"));
+    f.form().FormCreate();
+    EXPECT_FALSE(f.form().Terminated());
+    EXPECT_EQ(f.playback().FragmentCount(), 1);
+    EXPECT_EQ(f.ui().Glav->text(), QStringLiteral("late.mp3"));
     EXPECT_EQ(f.scripted->State(), PlayerState::Playing);
 }
 
@@ -94,13 +94,13 @@ TEST(Startup, AMissingInfoPageEndsStartUpAndLeavesTheSettingsFileAlone) {
     writeFile(f.home.path() + "/no-page.ini",
               "0,\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\nA\n0,5000\n");
     const QByteArray before = readFile(f.home.path() + "/no-page.ini");
-    f.form->FormCreate();
-    EXPECT_FALSE(f.form->Terminated());
+    f.form().FormCreate();
+    EXPECT_FALSE(f.form().Terminated());
     ASSERT_EQ(f.dialogs.errors.size(), 1u);
     EXPECT_EQ(f.dialogs.errors[0], QStringLiteral("Can't locate file: absent.htm."));
-    EXPECT_FALSE(f.form->form().ToolBar1->isEnabled());
-    EXPECT_EQ(f.form->FragmentCount, 0);
-    f.form->close();
+    EXPECT_FALSE(f.ui().ToolBar1->isEnabled());
+    EXPECT_EQ(f.playback().FragmentCount(), 0);
+    f.form().close();
     EXPECT_EQ(readFile(f.home.path() + "/no-page.ini"), before);
 }
 
@@ -109,10 +109,10 @@ TEST(Startup, WithoutStartIniTheBookIsTheCurrentDirectory) {
     book.pages();
     book.mp3("a.mp3");
     FormFixture f;
-    f.form->FormCreate();
-    EXPECT_EQ(f.form->windowTitle(), QStringLiteral("Form1"));
-    EXPECT_EQ(f.form->InfoPage, QStringLiteral("start.htm"));
-    EXPECT_EQ(f.form->FragmentFiles, QStringList{"./a.mp3"});
+    f.form().FormCreate();
+    EXPECT_EQ(f.form().windowTitle(), QStringLiteral("Form1"));
+    EXPECT_EQ(f.form().Book().InfoPage, QStringLiteral("start.htm"));
+    EXPECT_EQ(f.playback().FragmentFiles(), QStringList{"./a.mp3"});
     EXPECT_EQ(f.scripted->State(), PlayerState::Playing);
 }
 
@@ -121,6 +121,30 @@ TEST(Startup, TheInfoPageIsShownInTheInformationWindow) {
     standardBook(book);
     book.write("start.htm", cp1251("<html><body><p>Сведения о книге</p></body></html>"));
     FormFixture f;
-    f.form->FormCreate();
-    EXPECT_TRUE(f.form->Html->Viewer()->toPlainText().contains(QStringLiteral("Сведения о книге")));
+    f.form().FormCreate();
+    EXPECT_TRUE(
+        f.form().Html->Viewer()->toPlainText().contains(QStringLiteral("Сведения о книге")));
+}
+
+TEST(Startup, AStoredExternalChoiceWithoutAControllerFallsBackToTheBuiltInPlayer) {
+    TempBook book;
+    standardBook(book);
+    book.write("mp3/01/b.mp3", QByteArray(5000, 'j')); // the second fragment cannot be played
+    FormFixture f;
+    writeFile(f.home.path() + "/test-book.ini",
+              "1,/usr/bin/no-such-player\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\n");
+    f.form().FormCreate();
+    EXPECT_EQ(f.playback().PlayerMode(), 0);
+    EXPECT_FALSE(f.backend().External());
+    EXPECT_EQ(f.backend().State(), PlayerState::Playing);
+
+    f.ui().ToolButton8->click(); // fails to open: one error, then the device is not ready
+    EXPECT_EQ(f.dialogs.errors.size(), 1u);
+    waitUntil([] { return false; }, 300); // some thirty ticks
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    EXPECT_EQ(f.dialogs.errors.size(), 1u);
+    EXPECT_FALSE(f.ui().ToolBar1->isEnabled());
+
+    f.form().close();
+    EXPECT_TRUE(readFile(f.settingsFile()).startsWith("0,/usr/bin/no-such-player\n"));
 }

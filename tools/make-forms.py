@@ -105,7 +105,7 @@ ui = f'''<?xml version="1.0" encoding="UTF-8"?>
  <connections/>
 </ui>
 '''
-open(__import__('os').path.join(__import__('os').path.dirname(__file__), '..', 'forms', 'main.ui'),'w').write(ui)
+open(__import__('os').path.join(__import__('os').path.dirname(__file__), '..', 'forms', 'mainwindow.ui'),'w').write(ui)
 
 def satellite(cls, title, w, h, body, custom=""):
     return f'''<?xml version="1.0" encoding="UTF-8"?>
@@ -127,8 +127,8 @@ def satellite(cls, title, w, h, body, custom=""):
 '''
 htmlview_custom = '''<customwidgets><customwidget><class>ortavina::HtmlView</class><extends>QTextBrowser</extends><header>windows/htmlview.h</header></customwidget></customwidgets>'''
 viewer = lambda: f'<widget class="ortavina::HtmlView" name="Viewer">{prop("openLinks",b(False))}</widget>'
-open(__import__('os').path.join(__import__('os').path.dirname(__file__), '..', 'forms', 'html.ui'),'w').write(satellite("THtml","Ортавина",372,282, viewer(), htmlview_custom))
-open(__import__('os').path.join(__import__('os').path.dirname(__file__), '..', 'forms', 'info.ui'),'w').write(satellite("TInfo","Иллюстрации",365,342, viewer(), htmlview_custom))
+open(__import__('os').path.join(__import__('os').path.dirname(__file__), '..', 'forms', 'infowindow.ui'),'w').write(satellite("THtml","Ортавина",372,282, viewer(), htmlview_custom))
+open(__import__('os').path.join(__import__('os').path.dirname(__file__), '..', 'forms', 'illustrationswindow.ui'),'w').write(satellite("TInfo","Иллюстрации",365,342, viewer(), htmlview_custom))
 bm = f'''<widget class="QTreeWidget" name="Bookmark">
  {palette([("Base",(192,192,192)),("Text",(0,0,0)),("Window",(192,192,192))])}
  {prop("font","<font><family>MS Sans Serif</family><pointsize>8</pointsize></font>")}
@@ -143,4 +143,4 @@ bm = f'''<widget class="QTreeWidget" name="Bookmark">
  <column><property name="text"><string>Закладка</string></property></column>
  <column><property name="text"><string>Позиция</string></property></column>
 </widget>'''
-open(__import__('os').path.join(__import__('os').path.dirname(__file__), '..', 'forms', 'zakl.ui'),'w').write(satellite("TZakl","Закладки",359,80, bm))
+open(__import__('os').path.join(__import__('os').path.dirname(__file__), '..', 'forms', 'bookmarkswindow.ui'),'w').write(satellite("TZakl","Закладки",359,80, bm))

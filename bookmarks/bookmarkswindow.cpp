@@ -1,15 +1,13 @@
-#include "bookmarks/srcbook.h"
+#include "bookmarks/bookmarkswindow.h"
 
-#include "ui_zakl.h"
+#include "ui_bookmarkswindow.h"
 
 #include "app/application.h"
 #include "platform/beeper.h"
-#include "player/main.h"
 
 #include <QCursor>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyledItemDelegate>
@@ -45,9 +43,8 @@ QTreeWidgetItem* makeItem(const QString& caption, const QString& position) {
 
 } // namespace
 
-TZakl::TZakl(TForm1* owner, Beeper* beeper)
-    : QWidget(owner, Qt::Window), form_(owner), beeper_(beeper),
-      ui_(std::make_unique<Ui::TZakl>()) {
+TZakl::TZakl(QWidget* owner, Beeper* beeper)
+    : QWidget(owner, Qt::Window), beeper_(beeper), ui_(std::make_unique<Ui::TZakl>()) {
     ui_->setupUi(this);
     QTreeWidget* list = ui_->Bookmark;
     list->setColumnHidden(1, true);
@@ -58,8 +55,7 @@ TZakl::TZakl(TForm1* owner, Beeper* beeper)
     list->setItemDelegate(new HotTrackDelegate(hot_, list));
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this, [this, list](const QPoint& at) {
-        if (form_->PopupMenu2)
-            form_->PopupMenu2->popup(list->viewport()->mapToGlobal(at));
+        emit menuRequested(list->viewport()->mapToGlobal(at));
     });
     connect(list, &QTreeWidget::itemDoubleClicked, this,
             guarded([this](QTreeWidgetItem*, int) { BookmarkDblClick(); }));
@@ -150,12 +146,12 @@ void TZakl::Refit() {
 }
 
 void TZakl::beep() {
-    if (form_->SoundConfirm != 0 && beeper_)
+    if (SoundConfirm != 0 && beeper_)
         beeper_->MessageBeep();
 }
 
 void TZakl::BookmarkDblClick() {
-    form_->ResumeBookmark();
+    emit resumeRequested();
 }
 
 void TZakl::BookmarkSelectItem(QTreeWidgetItem* item, bool selected) {
@@ -207,7 +203,7 @@ void TZakl::FormDeactivate() {
 }
 
 void TZakl::BookmarkMouseMove() {
-    if (form_->SoundConfirm == 0 && !isActiveWindow()) {
+    if (SoundConfirm == 0 && !isActiveWindow()) {
         activateWindow();
         ui_->Bookmark->setFocus();
     }

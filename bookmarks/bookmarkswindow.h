@@ -17,15 +17,14 @@ class TZakl;
 namespace ortavina {
 
 class Beeper;
-class TForm1;
 
-// The bookmarks window. Its list is the only store of bookmarks while the program runs: each
+// Zakl, the bookmarks window. Its list is the only store of bookmarks while the program runs: each
 // item's caption is the name, its hidden second column the position text "fragment,ms".
 // The selected caption is shown in a hint at the mouse cursor half a second after a selection.
 class TZakl : public QWidget {
     Q_OBJECT
 public:
-    TZakl(TForm1* owner, Beeper* beeper);
+    TZakl(QWidget* owner, Beeper* beeper);
     ~TZakl() override;
 
     QTreeWidget* Bookmark() const;
@@ -57,6 +56,8 @@ public:
     const QString& HintText() const { return hintText_; }
     QTimer* Timer1 = nullptr;
 
+    // 1: beeps on selection and activation, and the focus does not follow the mouse.
+    int SoundConfirm = 0;
     int Docked = 0;
     int DockOffset = 0;
     int HintCountdown = 0;
@@ -68,6 +69,10 @@ public:
 signals:
     // An accepted in-place edit of a caption.
     void captionEdited();
+    // A double click on a bookmark: resume the selected one.
+    void resumeRequested();
+    // The list's context menu, at a global position.
+    void menuRequested(const QPoint& globalPos);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,7 +82,6 @@ private:
     void setHot(QTreeWidgetItem* item);
     void beep();
 
-    TForm1* form_;
     Beeper* beeper_;
     std::unique_ptr<Ui::TZakl> ui_;
     QLabel* hintWindow_ = nullptr;

@@ -1,6 +1,6 @@
-#include "windows/srcinfo.h"
+#include "windows/illustrationswindow.h"
 
-#include "ui_info.h"
+#include "ui_illustrationswindow.h"
 
 namespace ortavina {
 

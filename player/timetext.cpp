@@ -1,15 +1,8 @@
-#include "player/fragmentpaths.h"
+#include "player/timetext.h"
 
 #include <limits>
 
 namespace ortavina {
-
-QString replaceLastExtension(const QString& path, const QString& ext) {
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return {};
-    return path.left(dot) + ext;
-}
 
 QString formatTime(int ms) {
     return QString::asprintf("%02d:%02d", ms / 60000, (ms / 1000) % 60);

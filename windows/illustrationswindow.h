@@ -12,7 +12,7 @@ namespace ortavina {
 
 class HtmlView;
 
-// The illustrations window: the current fragment's page, or the help page.
+// Info, the illustrations window: the current fragment's page, or the help page.
 class TInfo : public QWidget {
     Q_OBJECT
 public:

@@ -1,6 +1,6 @@
-#include "windows/htm.h"
+#include "windows/infowindow.h"
 
-#include "ui_html.h"
+#include "ui_infowindow.h"
 
 namespace ortavina {
 

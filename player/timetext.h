@@ -4,10 +4,6 @@
 
 namespace ortavina {
 
-// path with everything from its last "." replaced by ext (".htm", ".txt"); a null string when
-// the path has no "." at all. The dot may lie in a directory name.
-QString replaceLastExtension(const QString& path, const QString& ext);
-
 // "%02d:%02d" of minutes and seconds with C's truncating division: minutes are not wrapped
 // and negative times keep their sign (-1000 ms gives "00:-1").
 QString formatTime(int ms);

@@ -12,7 +12,7 @@ namespace ortavina {
 
 class HtmlView;
 
-// The book information window: the book's information page, loaded once at start-up.
+// Html, the book information window: the book's information page, loaded once at start-up.
 class THtml : public QWidget {
     Q_OBJECT
 public:

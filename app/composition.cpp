@@ -1,0 +1,82 @@
+// How the program is put together: the desktop's services, the back-ends, the playback logic and
+// the windows, and what connects them.
+#include "app/composition.h"
+
+#include "app/application.h"
+#include "platform/beeper.h"
+#include "platform/dialogs.h"
+#include "platform/mpvplayer.h"
+#include "platform/registry.h"
+#include "player/mainwindow.h"
+#include "player/texts.h"
+
+#include <QDir>
+#include <QIcon>
+
+#include <cstdio>
+
+namespace ortavina {
+
+Program::Program(Seams seams)
+    : seams_(std::move(seams)), platform_(std::make_unique<Platform>(
+                                    Platform{seams_.dialogs, seams_.registry, seams_.beeper})) {
+    playback_ = std::make_unique<Playback>(seams_.makeMediaPlayer(), seams_.makeExternalPlayer);
+    form_ = std::make_unique<TForm1>(*platform_, *playback_);
+    // Errors that end a handler reach the main window's handler.
+    if (auto* app = TApplication::instance())
+        app->OnException = [this](const std::exception& error) { form_->AppException(error); };
+}
+
+Program::~Program() {
+    if (auto* app = TApplication::instance())
+        app->OnException = nullptr;
+    form_.reset(); // the window goes before the playback logic it shows
+}
+
+bool Program::Start() {
+    form_->FormCreate();
+    if (form_->Terminated())
+        return false;
+    form_->show();
+    return true;
+}
+
+int runApplication(int argc, char** argv) {
+    // A desktop without X11 still runs the program through XWayland: docking needs
+    // global window positions.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+        qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    TApplication app(argc, argv);
+    TApplication::setApplicationName(texts::AppTitle);
+    TApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ortavina.png")));
+    QtDialogs dialogs;
+    app.setDialogs(&dialogs);
+
+    const QStringList args = TApplication::arguments();
+    if (args.size() > 1 && !QDir::setCurrent(args.at(1))) {
+        std::fprintf(stderr, "ortavina: no such book folder: %s\n", qPrintable(args.at(1)));
+        return 2;
+    }
+
+    try {
+        IniRegistry registry(IniRegistry::defaultFilePath());
+        CanberraBeeper beeper;
+        Program program(Seams{dialogs,
+                              registry,
+                              &beeper,
+                              [] { return std::make_unique<MpvPlayer>(); },
+                              // The external player joins here; until then a stored choice of
+                              // it falls back to the built-in player.
+                              {}});
+        if (!program.Start())
+            return 0;
+        return TApplication::exec();
+    } catch (const std::exception& error) {
+        app.ShowException(error);
+        return 0;
+    }
+}
+
+} // namespace ortavina

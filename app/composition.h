@@ -1,0 +1,51 @@
+#pragma once
+
+#include "player/playback.h"
+
+#include <functional>
+#include <memory>
+
+namespace ortavina {
+
+class Beeper;
+class Dialogs;
+class Registry;
+class TForm1;
+struct Platform;
+
+// The seams to the desktop that the program is built over: the real ones in runApplication,
+// scripted ones in tests.
+struct Seams {
+    Dialogs& dialogs;
+    Registry& registry;
+    Beeper* beeper = nullptr;
+    std::function<std::unique_ptr<PlaybackBackend>()> makeMediaPlayer;
+    ExternalPlayerFactory makeExternalPlayer; // empty: no external player can connect
+};
+
+// The program put together: the playback logic, the main window with its satellites, and the
+// application's error handler. Where a new part of the program joins, it is built and wired here.
+class Program {
+public:
+    explicit Program(Seams seams);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    Playback& playback() { return *playback_; }
+    TForm1& form() { return *form_; }
+
+    // The start-up sequence; false when the program is to end without showing its window.
+    bool Start();
+
+private:
+    Seams seams_;
+    std::unique_ptr<Platform> platform_;
+    std::unique_ptr<Playback> playback_;
+    std::unique_ptr<TForm1> form_;
+};
+
+// The program: an optional book folder as the one argument, then the main window's life.
+int runApplication(int argc, char** argv);
+
+} // namespace ortavina

@@ -1,0 +1,353 @@
+#include "player/mainwindow.h"
+
+#include "ui_mainwindow.h"
+
+#include "app/application.h"
+#include "bookmarks/bookmarkswindow.h"
+#include "bookmarks/bookmarktext.h"
+#include "bookmarks/settingsfile.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/windowbounds.h"
+#include "player/homefolder.h"
+#include "player/startini.h"
+#include "player/texts.h"
+#include "player/timetext.h"
+#include "windows/htmlview.h"
+#include "windows/illustrationswindow.h"
+#include "windows/infowindow.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace ortavina {
+
+TForm1::TForm1(Platform& platform, Playback& playback, QWidget* parent)
+    : QWidget(parent), platform_(platform), playback_(playback),
+      ui(std::make_unique<Ui::TForm1>()) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    ui->Track->setTracking(false); // a drag seeks once, where it is let go
+    ui->ToolBar1->setEnabled(false);
+    playback_.SetHost(this);
+    createMenu();
+    connectHandlers();
+}
+
+TForm1::~TForm1() {
+    playback_.SetHost(nullptr);
+}
+
+void TForm1::createMenu() {
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    auto add = [this](const char* name, const QString& caption, void (TForm1::*handler)()) {
+        QAction* action = PopupMenu2->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this,
+                guarded([this, handler](bool) { (this->*handler)(); }));
+        return action;
+    };
+    add("N8", QStringLiteral("Поставить закладку"), &TForm1::N8Click);
+    add("N19", QStringLiteral("Удалить закладку"), &TForm1::N19Click);
+    add("N20", QStringLiteral("Переименовать закладку"), &TForm1::N20Click);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu2->popup(mapToGlobal(at)); });
+}
+
+void TForm1::connectHandlers() {
+    auto on = [this](QAbstractButton* button, void (TForm1::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this,
+                guarded([this, handler](bool) { (this->*handler)(); }));
+    };
+    // Play, Pause and Stop behave as one group: the pressed one is down, the others up.
+    const std::pair<QToolButton*, TransportButton> group[] = {
+        {ui->ToolButton1, TransportButton::Play},
+        {ui->ToolButton2, TransportButton::Pause},
+        {ui->ToolButton3, TransportButton::Stop}};
+    for (const auto& [button, which] : group)
+        connect(button, &QAbstractButton::clicked, this,
+                [this, which = which](bool) { ShowTransport(which); });
+    on(ui->ToolButton1, &TForm1::ToolButton1Click);
+    on(ui->ToolButton2, &TForm1::ToolButton2Click);
+    on(ui->ToolButton3, &TForm1::ToolButton3Click);
+    on(ui->ToolButton6, &TForm1::ToolButton6Click);
+    on(ui->ToolButton7, &TForm1::ToolButton7Click);
+    on(ui->ToolButton8, &TForm1::ToolButton8Click);
+    on(ui->ToolButton5, &TForm1::ToolButton5Click);
+    on(ui->ToolButton13, &TForm1::ToolButton13Click);
+    on(ui->ToolButton14, &TForm1::ToolButton14Click);
+    on(ui->ToolButton10, &TForm1::ToolButton10Click);
+    connect(ui->Track, &QSlider::valueChanged, this,
+            guarded([this](int value) { TrackChange(value); }));
+    connect(playback_.Timer1, &QTimer::timeout, this, guarded([this] { playback_.Timer1Timer(); }));
+}
+
+void TForm1::createSatellites() {
+    Zakl = new TZakl(this, platform_.beeper);
+    Html = new THtml(this);
+    Info = new TInfo(this);
+    connect(Zakl, &TZakl::captionEdited, this, guarded([this] { WriteBookSettings(); }));
+    connect(Zakl, &TZakl::resumeRequested, this, guarded([this] { ResumeBookmark(); }));
+    connect(Zakl, &TZakl::menuRequested, this, [this](const QPoint& at) { PopupMenu2->popup(at); });
+}
+
+void TForm1::SetSoundConfirm(int value) {
+    soundConfirm_ = value;
+    if (Zakl)
+        Zakl->SoundConfirm = value;
+}
+
+void TForm1::AppException(const std::exception& error) {
+    if (messageOf(error) == kNoDeviceOpen) {
+        platform_.dialogs.messageBox(this, texts::InsertDisc, texts::AppTitle, MbButtons::Ok,
+                                     MbIcon::None);
+        return;
+    }
+    platform_.dialogs.showError(this, texts::AppTitle, standardErrorText(error));
+}
+
+// Start-up ------------------------------------------------------------------------------------
+
+void TForm1::FormCreate() {
+    createSatellites();
+    // An error in any step ends the sequence there; the window is still shown.
+    try {
+        readBookDescription();
+        Html->Viewer()->LoadFromFile(book_.InfoPage);
+        if (!playback_.BuildCatalogue(book_.BookFolder)) {
+            terminated_ = true; // the user gave up: nothing more runs, nothing is written
+            return;
+        }
+        book_.HomePath =
+            DetermineHomePath(platform_.registry, platform_.dialogs, this, windowTitle());
+        if (!QFileInfo::exists(book_.HomePath))
+            MakePath(book_.HomePath, platform_.dialogs, this);
+        ReadBookSettings();
+        if (playback_.PlayerMode() == -1)
+            playback_.SetPlayerChoice(0, playback_.WinampPath()); // the built-in player
+        playback_.ConnectBackend();
+        if (Zakl->Count() > 0) {
+            Zakl->SelectFirst();
+            ResumeBookmark();
+            if (playback_.PlayRequested() == 0 && !terminated_)
+                playback_.OpenFragment(0);
+        } else {
+            playback_.OpenFragment(0);
+        }
+    } catch (const std::exception& error) {
+        AppException(error);
+    }
+}
+
+void TForm1::readBookDescription() {
+    const BookDescription book = readStartIni(QStringLiteral("start.ini"), QDir::currentPath());
+    if (book.found) {
+        if (book.caption)
+            setWindowTitle(*book.caption);
+        book_.InfoPage = book.infoPage;
+        book_.BookFolder = book.bookFolder;
+        book_.ShowIllustrationsDefault = book.showIllustrationsDefault;
+        book_.ShowInfoDefault = book.showInfoDefault;
+    }
+    book_.BookId = book.bookId;
+}
+
+// What playback shows -------------------------------------------------------------------------
+
+void TForm1::ShowTitle(const QString& title) {
+    ui->Glav->setText(title);
+}
+
+void TForm1::ShowFragmentOpened() {
+    ui->Track->setMaximum(1000);
+    ui->ToolBar1->setEnabled(true);
+    ShowTransport(TransportButton::Play);
+}
+
+void TForm1::ShowTransport(TransportButton down) {
+    ui->ToolButton1->setChecked(down == TransportButton::Play);
+    ui->ToolButton2->setChecked(down == TransportButton::Pause);
+    ui->ToolButton3->setChecked(down == TransportButton::Stop);
+}
+
+void TForm1::ShowPauseEnabled(bool enabled) {
+    ui->ToolButton2->setEnabled(enabled);
+}
+
+void TForm1::ShowNotReady() {
+    ui->Track->setEnabled(false);
+    ui->ToolBar1->setEnabled(false);
+}
+
+void TForm1::showTime(QLineEdit* edit, int ms, int& shownSeconds) {
+    // The display is a function of whole seconds: format and repaint only when they change.
+    if (ms / 1000 == shownSeconds && !edit->text().isEmpty())
+        return;
+    shownSeconds = ms / 1000;
+    edit->setText(formatTime(ms));
+}
+
+void TForm1::ShowTick(const TickInfo& tick) {
+    ui->ToolButton10->setChecked(Zakl->isVisible());
+    ui->ToolButton11->setChecked(Html->isVisible());
+    ui->ToolButton12->setChecked(Info->isVisible());
+    ui->ToolBar1->setEnabled(true);
+    ui->Track->setEnabled(true);
+    {
+        const QSignalBlocker detached(ui->Track); // a programmatic move seeks nothing
+        ui->Track->setValue(scaled(tick.position, 1000, tick.length));
+    }
+    showTime(ui->Time, tick.position, shownTimeSeconds_);
+    showTime(ui->Len, tick.length, shownLenSeconds_);
+}
+
+void TForm1::ShowIllustrations(const QString& page) {
+    Info->Viewer()->LoadFromFile(page);
+}
+
+bool TForm1::AskForDisc() {
+    return platform_.dialogs.messageBox(this, texts::InsertDisc, texts::AppTitle,
+                                        MbButtons::OkCancel, MbIcon::None) == MbResult::Ok;
+}
+
+// Closing -------------------------------------------------------------------------------------
+
+void TForm1::FormClose() {
+    playback_.HaltForClose();
+    WriteBookSettings();
+}
+
+void TForm1::CloseProgram() {
+    terminated_ = true;
+    if (isVisible()) {
+        close();
+        return;
+    }
+    // Not shown yet (start-up): the same close path, without a window to hide.
+    if (!closed_) {
+        closed_ = true;
+        guarded([this] { FormClose(); })();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!closed_) {
+        closed_ = true;
+        guarded([this] { FormClose(); })();
+    }
+    terminated_ = true;
+    event->accept();
+    QCoreApplication::quit();
+}
+
+// Bookmarks and the settings file ---------------------------------------------------------------
+
+void TForm1::SetBookmark() {
+    const int position = playback_.Backend().Position();
+    Zakl->InsertTop(bookmarkCaption(ui->Glav->text(), position),
+                    bookmarkPositionText(playback_.CurrentFragment(), position));
+    Zakl->SelectFirst();
+    WriteBookSettings();
+    Zakl->Refit();
+}
+
+void TForm1::ResumeBookmark() {
+    if (const QTreeWidgetItem* item = Zakl->Selected())
+        playback_.ResumeBookmark(TZakl::PositionText(item));
+}
+
+void TForm1::N19Click() {
+    QTreeWidgetItem* item = Zakl->Selected();
+    if (!item)
+        return;
+    if (platform_.dialogs.messageBox(this, texts::DeleteBookmarkQuestion.arg(TZakl::Caption(item)),
+                                     texts::BookmarksCaption, MbButtons::OkCancel,
+                                     MbIcon::Question) != MbResult::Ok)
+        return;
+    Zakl->Delete(item);
+    WriteBookSettings();
+    Zakl->SelectFirst();
+}
+
+void TForm1::N20Click() {
+    QTreeWidgetItem* item = Zakl->Selected();
+    if (!item || !Zakl->isVisible())
+        return;
+    Zakl->Bookmark()->editItem(item, 0);
+}
+
+void TForm1::ToolButton10Click() {
+    Zakl->setVisible(!Zakl->isVisible());
+    Zakl->Refit();
+}
+
+namespace {
+
+WindowPlace placeOf(const QWidget* w) {
+    const QRect r = outerBounds(w);
+    return {r.left(), r.top(), r.width(), r.height(), w->isVisible() ? 1 : 0};
+}
+
+void applyPlace(QWidget* w, const WindowPlace& p) {
+    w->setVisible(p.visible != 0);
+    setOuterBounds(w, QRect(p.left, p.top, p.width, p.height));
+}
+
+} // namespace
+
+QString TForm1::SettingsFileName() const {
+    return settingsFilePath(book_.HomePath, book_.BookId);
+}
+
+void TForm1::ApplySettings(const BookSettings& s) {
+    // In this order: a satellite's moves pass through its docking to the main window.
+    playback_.SetPlayerChoice(s.playerMode, s.winampPath);
+    SetSoundConfirm(s.soundConfirm);
+    move(s.main.left, s.main.top); // the main window keeps its own size
+    applyPlace(Zakl, s.zakl);
+    applyPlace(Html, s.html);
+    applyPlace(Info, s.info);
+}
+
+void TForm1::ReadBookSettings() {
+    BookSettings defaults;
+    defaults.html.visible = book_.ShowInfoDefault ? 1 : 0;
+    defaults.info.visible = book_.ShowIllustrationsDefault ? 1 : 0;
+    settingsRead_ = true;
+    const std::optional<BookSettings> stored = readBookSettingsFile(SettingsFileName(), defaults);
+    ApplySettings(stored.value_or(defaults));
+    if (!stored)
+        return;
+    for (const BookmarkEntry& b : stored->bookmarks)
+        Zakl->Append(b.caption, b.position);
+    Zakl->SelectFirst();
+    Zakl->Refit();
+}
+
+void TForm1::WriteBookSettings() {
+    if (!settingsRead_)
+        return;
+    BookSettings s;
+    s.playerMode = playback_.PlayerMode();
+    s.winampPath = playback_.WinampPath();
+    s.soundConfirm = soundConfirm_;
+    s.main = placeOf(this);
+    s.zakl = placeOf(Zakl);
+    s.html = placeOf(Html);
+    s.info = placeOf(Info);
+    for (int i = 0; i < Zakl->Count(); ++i)
+        s.bookmarks.push_back({TZakl::Caption(Zakl->Item(i)), TZakl::PositionText(Zakl->Item(i))});
+    if (!writeFileAtomically(SettingsFileName(), formatBookSettings(s)))
+        platform_.dialogs.messageBox(this, texts::CannotSaveBookmarks,
+                                     texts::SavingBookmarksCaption, MbButtons::Ok, MbIcon::Error);
+}
+
+} // namespace ortavina

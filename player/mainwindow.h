@@ -1,0 +1,133 @@
+#pragma once
+
+#include "player/playback.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <limits>
+#include <memory>
+
+class QMenu;
+class QLineEdit;
+
+namespace Ui {
+class TForm1;
+}
+
+namespace ortavina {
+
+class Beeper;
+struct BookSettings;
+class Dialogs;
+class Registry;
+class TZakl;
+class THtml;
+class TInfo;
+
+// The services of the desktop the main window works through; tests hand in their own.
+struct Platform {
+    Dialogs& dialogs;
+    Registry& registry;
+    Beeper* beeper = nullptr;
+};
+
+// What start-up learns about the book and where its settings are kept.
+struct BookPlaces {
+    QString BookId;
+    QString InfoPage = QStringLiteral("start.htm");
+    QString BookFolder = QStringLiteral(".");
+    QString HomePath;
+    bool ShowIllustrationsDefault = true;
+    bool ShowInfoDefault = true;
+};
+
+// Form1, the main window: the start-up sequence, the transport toolbar, the position bar and the
+// time displays, the command menu, and the owner of the three satellite windows. Playback logic
+// lives in Playback; the handlers here forward to it, and it reports back through PlaybackHost.
+class TForm1 : public QWidget, private PlaybackHost {
+    Q_OBJECT
+public:
+    TForm1(Platform& platform, Playback& playback, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The start-up sequence. Afterwards Terminated() tells whether the program is to end.
+    void FormCreate();
+    bool Terminated() const { return terminated_; }
+
+    const Ui::TForm1& form() const { return *ui; }
+    const BookPlaces& Book() const { return book_; }
+    QString SettingsFileName() const;
+
+    // The application-wide error handler.
+    void AppException(const std::exception& error);
+
+    // Handlers of the toolbar, the position bar and the menu.
+    void ToolButton1Click() { playback_.Play(); }
+    void ToolButton2Click() { playback_.Pause(); }
+    void ToolButton3Click() { playback_.StopWithBookmark(); }
+    void N2Click() { playback_.TogglePlay(); }
+    void N3Click() { playback_.PlainStop(); }
+    void ToolButton6Click() { playback_.JumpBack(); }
+    void ToolButton7Click() { playback_.JumpForward(); }
+    void ToolButton8Click() { playback_.NextFragment(); }
+    void ToolButton5Click() { playback_.PreviousFragment(); }
+    void ToolButton13Click() { playback_.NextChapter(); }
+    void ToolButton14Click() { playback_.PreviousChapter(); }
+    void TrackChange(int value) { playback_.SeekBar(value); }
+    void FormClose();
+
+    // Bookmarks and the settings file.
+    void SetBookmark() override;
+    void ResumeBookmark();
+    void N8Click() { SetBookmark(); }
+    void N19Click();
+    void N20Click();
+    void ToolButton10Click();
+    void ReadBookSettings();
+    void WriteBookSettings();
+
+    int SoundConfirm() const { return soundConfirm_; }
+    void SetSoundConfirm(int value);
+
+    QMenu* PopupMenu2 = nullptr;
+    TZakl* Zakl = nullptr;
+    THtml* Html = nullptr;
+    TInfo* Info = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // PlaybackHost.
+    void ShowTitle(const QString& title) override;
+    void ShowFragmentOpened() override;
+    void ShowTransport(TransportButton down) override;
+    void ShowPauseEnabled(bool enabled) override;
+    void ShowNotReady() override;
+    void ShowTick(const TickInfo& tick) override;
+    void ShowIllustrations(const QString& page) override;
+    bool AskForDisc() override;
+    void CloseProgram() override;
+
+    void connectHandlers();
+    void createSatellites();
+    void createMenu();
+    void readBookDescription();
+    void ApplySettings(const BookSettings& settings);
+    void showTime(QLineEdit* edit, int ms, int& shownSeconds);
+
+    Platform& platform_;
+    Playback& playback_;
+    std::unique_ptr<Ui::TForm1> ui;
+    BookPlaces book_;
+    int soundConfirm_ = 0;
+    bool terminated_ = false;
+    bool closed_ = false;
+    bool settingsRead_ = false; // nothing is written over a file that was never read
+    int shownTimeSeconds_ = std::numeric_limits<int>::min();
+    int shownLenSeconds_ = std::numeric_limits<int>::min();
+};
+
+} // namespace ortavina

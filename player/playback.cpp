@@ -1,0 +1,256 @@
+#include "player/playback.h"
+
+#include "bookmarks/bookmarktext.h"
+#include "player/besidefragment.h"
+#include "player/catalogue.h"
+#include "player/chapters.h"
+#include "player/id3tag.h"
+#include "player/timetext.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <limits>
+
+namespace ortavina {
+namespace {
+
+constexpr int kJumpMs = 5000;
+
+// Keeps the position timer off for a pause-seek-play and starts it again, also when a step fails.
+class TimerPause {
+public:
+    explicit TimerPause(QTimer* timer) : timer_(timer) { timer_->stop(); }
+    ~TimerPause() { timer_->start(); }
+    TimerPause(const TimerPause&) = delete;
+    TimerPause& operator=(const TimerPause&) = delete;
+
+private:
+    QTimer* timer_;
+};
+
+} // namespace
+
+Playback::Playback(std::unique_ptr<PlaybackBackend> mediaPlayer, ExternalPlayerFactory makeExternal,
+                   QObject* parent)
+    : QObject(parent), mediaPlayer_(std::move(mediaPlayer)),
+      makeExternal_(std::move(makeExternal)) {
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(10);
+    Timer1->setTimerType(Qt::PreciseTimer);
+}
+
+Playback::~Playback() = default;
+
+PlaybackBackend& Playback::Backend() {
+    if (playerMode_ == 1 && winamp_)
+        return *winamp_;
+    return *mediaPlayer_;
+}
+
+void Playback::SetPlayerChoice(int mode, const QString& winampPath) {
+    playerMode_ = mode;
+    winampPath_ = winampPath;
+}
+
+void Playback::ConnectBackend() {
+    winamp_.reset();
+    if (playerMode_ == 0)
+        return;
+    if (makeExternal_)
+        winamp_ = makeExternal_(winampPath_);
+    playerMode_ = winamp_ ? 1 : 0;
+}
+
+bool Playback::BuildCatalogue(const QString& folder) {
+    for (;;) {
+        files_ = BuildCatalogueList(folder);
+        if (!files_.isEmpty())
+            return true;
+        if (!host_->AskForDisc())
+            return false;
+    }
+}
+
+bool Playback::OpenFragment(int index) {
+    if (index < 0 || index >= FragmentCount())
+        return false;
+    const QString path = files_[index];
+    while (!QFileInfo::exists(path)) {
+        if (!host_->AskForDisc()) {
+            host_->CloseProgram();
+            return false;
+        }
+    }
+    host_->ShowTitle(fragmentTitle(path));
+    current_ = index;
+    Backend().Load(path);
+    Timer1->start();
+    host_->ShowFragmentOpened();
+    Backend().Play();
+    playRequested_ = 1;
+    emit fragmentOpened(index, path);
+
+    const QString page = illustrationPageFor(path);
+    if (!page.isNull())
+        host_->ShowIllustrations(page);
+    return true;
+}
+
+int Playback::FindFragment(const QString& name) const {
+    return findFragment(files_, name);
+}
+
+void Playback::Play() {
+    if (Backend().State() != PlayerState::Playing) {
+        playRequested_ = 1;
+        Backend().Play();
+    }
+}
+
+void Playback::Pause() {
+    if (Backend().State() == PlayerState::Playing)
+        Backend().Pause();
+}
+
+void Playback::HaltWithBookmark() {
+    // The bookmark is taken where playback halted, before any rewind: an external player is
+    // paused at that moment, the built-in one stopped.
+    if (Backend().External()) {
+        if (Backend().State() == PlayerState::Playing)
+            Backend().Pause();
+        host_->SetBookmark();
+        Backend().Stop();
+    } else {
+        Backend().Stop();
+        host_->SetBookmark();
+    }
+}
+
+void Playback::StopWithBookmark() {
+    if (!isActive(Backend().State())) {
+        host_->ShowTransport(TransportButton::None);
+        return;
+    }
+    playRequested_ = 0;
+    host_->ShowTransport(TransportButton::Stop);
+    HaltWithBookmark();
+    Backend().Seek(0);
+}
+
+void Playback::PlainStop() {
+    if (!isActive(Backend().State())) {
+        host_->ShowTransport(TransportButton::None);
+        return;
+    }
+    playRequested_ = 0;
+    host_->ShowTransport(TransportButton::Stop);
+    Backend().Stop();
+    Backend().Seek(0);
+}
+
+void Playback::TogglePlay() {
+    // Leaves PlayRequested alone: after a stop, a fragment started here is not followed.
+    if (Backend().State() == PlayerState::Playing) {
+        Backend().Pause();
+        host_->ShowTransport(TransportButton::Pause);
+    } else {
+        Backend().Play();
+        host_->ShowTransport(TransportButton::Play);
+    }
+}
+
+void Playback::JumpBack() {
+    if (Backend().External())
+        Backend().Pause();
+    const int position = Backend().Position();
+    Backend().Seek(position >= kJumpMs ? position - kJumpMs : 0);
+    Backend().Play();
+}
+
+void Playback::JumpForward() {
+    if (Backend().External())
+        Backend().Pause();
+    const int position = Backend().Position();
+    Backend().Seek(position > std::numeric_limits<int>::max() - kJumpMs
+                       ? std::numeric_limits<int>::max()
+                       : position + kJumpMs);
+    Backend().Play();
+}
+
+void Playback::jumpTo(int target) {
+    const TimerPause pause(Timer1);
+    Backend().Pause();
+    Backend().Seek(target);
+    Backend().Play();
+}
+
+void Playback::SeekBar(int value) {
+    const TimerPause pause(Timer1);
+    Backend().Pause();
+    Backend().Seek(scaled(Backend().Length(), value, 1000));
+    Backend().Play();
+    playRequested_ = 1;
+}
+
+void Playback::HaltForClose() {
+    playRequested_ = 0;
+    if (isActive(Backend().State()))
+        HaltWithBookmark();
+}
+
+void Playback::ResumeBookmark(const QString& positionText) {
+    // The built-in player is stopped whichever back-end is chosen: after a switch it may still
+    // be the one that plays.
+    if (mediaPlayer_->State() == PlayerState::Playing)
+        mediaPlayer_->Stop();
+    const auto place = parseBookmarkPosition(positionText);
+    if (!place || !OpenFragment(place->fragment))
+        return;
+    jumpTo(place->resumeMs);
+    playRequested_ = 1;
+}
+
+void Playback::NextFragment() {
+    OpenFragment(current_ + 1);
+}
+
+void Playback::PreviousFragment() {
+    if (current_ > 0)
+        OpenFragment(current_ - 1);
+}
+
+void Playback::NextChapter() {
+    if (const int start = nextChapterStart(files_, current_); start >= 0)
+        OpenFragment(start);
+}
+
+void Playback::PreviousChapter() {
+    if (const int start = previousChapterStart(files_, current_); start >= 0)
+        OpenFragment(start);
+}
+
+void Playback::Timer1Timer() {
+    // A tick may sit in a modal prompt (auto-advance); ticks meanwhile are dropped.
+    if (inTick_)
+        return;
+    inTick_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{inTick_};
+
+    PlaybackBackend& backend = Backend();
+    host_->ShowPauseEnabled(isActive(backend.State()));
+    // Only the built-in player reports NotReady (nothing open, or the last open failed).
+    if (backend.State() == PlayerState::NotReady) {
+        host_->ShowNotReady();
+        return;
+    }
+    host_->ShowTick({backend.State(), backend.Position(), backend.Length()});
+    if (backend.State() == PlayerState::Stopped && playRequested_ == 1)
+        OpenFragment(current_ + 1);
+}
+
+} // namespace ortavina

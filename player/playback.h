@@ -1,0 +1,133 @@
+#pragma once
+
+#include "player/backend.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QTimer;
+
+namespace ortavina {
+
+// Which of the grouped Play, Pause and Stop buttons shows pressed.
+enum class TransportButton { None, Play, Pause, Stop };
+
+// What one tick of the position timer reads from the back-end.
+struct TickInfo {
+    PlayerState state = PlayerState::NotReady;
+    int position = 0;
+    int length = 1;
+};
+
+// What the playback logic needs from the window that hosts it. Calls are synchronous: an error
+// a call raises (a page that cannot be found) ends the operation that made it.
+class PlaybackHost {
+public:
+    virtual ~PlaybackHost() = default;
+    virtual void ShowTitle(const QString& title) = 0;
+    // A fragment has been loaded and asked to play: position bar range, toolbar, Play pressed.
+    virtual void ShowFragmentOpened() = 0;
+    virtual void ShowTransport(TransportButton down) = 0;
+    // The Pause button follows whether anything is active; called on every tick.
+    virtual void ShowPauseEnabled(bool enabled) = 0;
+    // The device is not ready: toolbar and position bar off, times keep their text.
+    virtual void ShowNotReady() = 0;
+    virtual void ShowTick(const TickInfo& tick) = 0;
+    // Loads the illustrations window's page; raises "Can't locate file: " for a missing one.
+    virtual void ShowIllustrations(const QString& page) = 0;
+    // The insert-disc prompt with OK and Cancel; true for OK.
+    virtual bool AskForDisc() = 0;
+    // The user gave up waiting for a fragment's file: the program closes as by its close box.
+    virtual void CloseProgram() = 0;
+    // A bookmark at the current place; the halting commands take one between their steps.
+    virtual void SetBookmark() = 0;
+};
+
+// Makes the external player's controller for a program path; nothing when it cannot connect.
+using ExternalPlayerFactory =
+    std::function<std::unique_ptr<PlaybackBackend>(const QString& programPath)>;
+
+// The playback logic behind the main window: the catalogue and the current fragment, opening
+// fragments, the transport, the position timer and its auto-advance, navigation, and the choice
+// of back-end. It holds no widget; the window forwards its handlers here and shows what the
+// host interface is told.
+class Playback : public QObject {
+    Q_OBJECT
+public:
+    Playback(std::unique_ptr<PlaybackBackend> mediaPlayer, ExternalPlayerFactory makeExternal,
+             QObject* parent = nullptr);
+    ~Playback() override;
+
+    void SetHost(PlaybackHost* host) { host_ = host; }
+
+    // The back-end PlayerMode selects: the one place where the choice is made.
+    PlaybackBackend& Backend();
+
+    int PlayerMode() const { return playerMode_; }
+    const QString& WinampPath() const { return winampPath_; }
+    // Takes the stored choice; -1 means none has been made.
+    void SetPlayerChoice(int mode, const QString& winampPath);
+    // Connects the external player when it is chosen; without a connection the built-in player
+    // takes over silently.
+    void ConnectBackend();
+
+    // The catalogue of the book folder, asking for the disc until it has fragments; false when
+    // the user gives up.
+    bool BuildCatalogue(const QString& folder);
+    const QStringList& FragmentFiles() const { return files_; }
+    int FragmentCount() const { return static_cast<int>(files_.size()); }
+    int CurrentFragment() const { return current_; }
+    int PlayRequested() const { return playRequested_; }
+
+    bool OpenFragment(int index);
+    int FindFragment(const QString& name) const;
+
+    // Transport.
+    void Play();             // the Play button
+    void Pause();            // the Pause button
+    void StopWithBookmark(); // the Stop button
+    void PlainStop();        // the menu's plain stop
+    void TogglePlay();       // the menu's play/pause
+    void JumpBack();
+    void JumpForward();
+    // The position bar was moved to value (0..1000).
+    void SeekBar(int value);
+    // Closing: halt, with a bookmark when something was active.
+    void HaltForClose();
+    // Resumes a bookmark's position text, one second before the stored place.
+    void ResumeBookmark(const QString& positionText);
+
+    // Navigation.
+    void NextFragment();
+    void PreviousFragment();
+    void NextChapter();
+    void PreviousChapter();
+
+    // The position timer: every 10 ms once a fragment has been opened.
+    QTimer* Timer1 = nullptr;
+    void Timer1Timer();
+
+signals:
+    // The current fragment changed (after it was loaded and asked to play).
+    void fragmentOpened(int index, const QString& path);
+
+private:
+    void HaltWithBookmark();
+    void jumpTo(int target); // pause, seek, play with the timer held
+
+    PlaybackHost* host_ = nullptr;
+    std::unique_ptr<PlaybackBackend> mediaPlayer_; // the built-in player, always there
+    std::unique_ptr<PlaybackBackend> winamp_;      // the external player while it is chosen
+    ExternalPlayerFactory makeExternal_;
+    int playerMode_ = -1;
+    QString winampPath_;
+    QStringList files_;
+    int current_ = 0;
+    int playRequested_ = 0;
+    bool inTick_ = false;
+};
+
+} // namespace ortavina

@@ -1,0 +1,201 @@
+#include "bookmarks/bookmarkswindow.h"
+#include "platform/errors.h"
+#include "player/texts.h"
+#include "support.h"
+#include "ui_mainwindow.h"
+#include "windows/htmlview.h"
+#include "windows/illustrationswindow.h"
+#include "windows/infowindow.h"
+
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+// A book of three fragments; the first has an illustration page, the others none.
+struct Opened {
+    explicit Opened(std::function<std::unique_ptr<PlaybackBackend>()> make = {}) : f(make) {
+        book.startIni({"open-book", "Книга", "start.htm", "mp3"});
+        book.pages();
+        book.mp3("mp3/1/01.mp3", std::pair{QStringLiteral("А"), QStringLiteral("Один")});
+        book.write("mp3/1/01.htm", "<html><body>Picture one</body></html>");
+        book.mp3("mp3/1/02.mp3");
+        book.mp3("mp3/2/03.mp3");
+        f.form().FormCreate();
+    }
+    TempBook book;
+    FormFixture f;
+    TForm1& form() { return f.form(); }
+    Playback& playback() { return f.playback(); }
+    const Ui::TForm1& ui() { return f.ui(); }
+    QString page() { return form().Info->Viewer()->currentFile(); }
+};
+
+} // namespace
+
+TEST(MainWindow, ShowsTagOrFileNameAndThePageBesideTheFragment) {
+    Opened o;
+    EXPECT_EQ(o.ui().Glav->text(), QStringLiteral("А - Один"));
+    EXPECT_TRUE(o.page().endsWith("mp3/1/01.htm"));
+    ASSERT_TRUE(o.playback().OpenFragment(1));
+    EXPECT_EQ(o.ui().Glav->text(), QStringLiteral("02.mp3"));
+    EXPECT_EQ(o.page(), QStringLiteral("help.htm"));
+    EXPECT_EQ(o.playback().CurrentFragment(), 1);
+    EXPECT_EQ(o.f.scripted->loaded, o.playback().FragmentFiles()[1]);
+    EXPECT_EQ(o.f.scripted->State(), PlayerState::Playing);
+    EXPECT_EQ(o.ui().Track->maximum(), 1000);
+    EXPECT_TRUE(o.ui().ToolButton1->isChecked());
+}
+
+TEST(MainWindow, APathWithoutADotKeepsThePage) {
+    TempBook book;
+    ASSERT_FALSE(book.path().contains('.'));
+    book.startIni({"dotless", "Книга", "start.htm", "audio"});
+    book.pages();
+    book.mp3("audio/xmp3");
+    book.mp3("audio/y.mp3");
+    FormFixture f;
+    f.form().FormCreate();
+    ASSERT_EQ(f.playback().FragmentCount(), 2);
+    ASSERT_TRUE(f.playback().OpenFragment(1));
+    EXPECT_EQ(f.form().Info->Viewer()->currentFile(), QStringLiteral("help.htm"));
+    ASSERT_TRUE(f.playback().OpenFragment(0)); // ".../audio/xmp3" has no dot
+    EXPECT_EQ(f.form().Info->Viewer()->currentFile(), QStringLiteral("help.htm"));
+    EXPECT_EQ(f.playback().CurrentFragment(), 0);
+}
+
+TEST(MainWindow, CancelClosesTheMainWindowThroughItsClosePath) {
+    Opened o;
+    QFile::remove(o.playback().FragmentFiles()[1]);
+    o.f.dialogs.answer(MbResult::Cancel);
+    EXPECT_FALSE(o.playback().OpenFragment(1));
+    EXPECT_TRUE(o.form().Terminated());
+    EXPECT_EQ(o.playback().PlayRequested(), 0);
+    // The close path stopped playback, left a bookmark and wrote the settings file.
+    EXPECT_EQ(o.f.scripted->State(), PlayerState::Stopped);
+    EXPECT_TRUE(readFile(o.f.settingsFile()).contains("А - Один.(00:00)\n0,0\n"));
+}
+
+TEST(MainWindow, MissingHelpPageRaisesAfterPlaybackStarted) {
+    Opened o;
+    QFile::remove(o.book.path("help.htm"));
+    try {
+        o.playback().OpenFragment(1);
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Can't locate file: help.htm"));
+    }
+    EXPECT_EQ(o.f.scripted->State(), PlayerState::Playing);
+    EXPECT_EQ(o.playback().PlayRequested(), 1);
+}
+
+TEST(MainWindow, AFileThatIsNotAudioFailsAndThePlayerStaysUsable) {
+    Opened o(makeMpv);
+    o.book.write("mp3/1/02.mp3", QByteArray(5000, 'j'));
+    try {
+        o.playback().OpenFragment(1);
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_NE(e.message(), kNoDeviceOpen);
+    }
+    EXPECT_EQ(o.playback().CurrentFragment(), 1);
+    EXPECT_EQ(o.ui().Glav->text(), QStringLiteral("02.mp3"));
+    EXPECT_EQ(o.playback().Backend().State(), PlayerState::NotReady);
+
+    o.ui().Time->setText("00:07");
+    o.playback().Timer1Timer();
+    EXPECT_FALSE(o.ui().ToolBar1->isEnabled());
+    EXPECT_FALSE(o.ui().Track->isEnabled());
+    EXPECT_EQ(o.ui().Time->text(), QStringLiteral("00:07"));
+
+    o.form().ToolButton8Click(); // the next command works
+    EXPECT_EQ(o.playback().CurrentFragment(), 2);
+    EXPECT_EQ(o.playback().Backend().State(), PlayerState::Playing);
+    o.playback().Timer1Timer();
+    EXPECT_TRUE(o.ui().ToolBar1->isEnabled());
+}
+
+TEST(MainWindow, ErrorsReachTheApplicationHandler) {
+    Opened o;
+    o.form().AppException(AppError(kNoDeviceOpen));
+    ASSERT_EQ(o.f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(o.f.dialogs.messages[0].text, texts::InsertDisc);
+    EXPECT_EQ(o.f.dialogs.messages[0].caption, texts::AppTitle);
+    EXPECT_EQ(o.f.dialogs.messages[0].buttons, MbButtons::Ok);
+    EXPECT_TRUE(o.f.dialogs.errors.empty());
+
+    o.form().AppException(AppError(QStringLiteral("no MCI device open")));
+    o.form().AppException(AppError(QStringLiteral("Ends well.")));
+    EXPECT_EQ(o.f.dialogs.errors, (std::vector<QString>{"no MCI device open.", "Ends well."}));
+}
+
+TEST(MainWindow, AnErrorInAHandlerEndsOnlyThatHandler) {
+    Opened o(makeMpv);
+    o.book.write("mp3/1/02.mp3", QByteArray(5000, 'j'));
+    o.ui().ToolButton8->click(); // through Qt's signal: the error must not escape
+    ASSERT_EQ(o.f.dialogs.errors.size(), 1u);
+    o.ui().ToolButton1->click(); // no device open now
+    ASSERT_EQ(o.f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(o.f.dialogs.messages[0].text, texts::InsertDisc);
+}
+
+TEST(MainWindow, ATickShowsPositionLengthAndButtonStates) {
+    Opened o;
+    o.playback().Timer1->stop();
+    o.playback().PlainStop(); // no auto-advance while the rows run
+    const struct {
+        const char* name;
+        PlayerState state;
+        int position;
+        int length;
+        const char* time;
+        const char* len;
+        int track;
+        bool pauseEnabled;
+    } cases[] = {
+        {"playing", PlayerState::Playing, 61234, 200000, "01:01", "03:20", 306, true},
+        {"minutes are not wrapped", PlayerState::Paused, 4500000, 6000000, "75:00", "100:00", 750,
+         true},
+        {"an unknown length", PlayerState::Stopped, 0, -1000, "00:00", "00:-1", 0, false},
+        {"past the length the bar stays full", PlayerState::Stopped, 3000000, 2500000, "50:00",
+         "41:40", 1000, false},
+    };
+    for (const auto& c : cases) {
+        o.f.scripted->Force(c.state, c.position, c.length);
+        o.playback().Timer1Timer();
+        EXPECT_EQ(o.ui().Time->text(), QString::fromLatin1(c.time)) << c.name;
+        EXPECT_EQ(o.ui().Len->text(), QString::fromLatin1(c.len)) << c.name;
+        EXPECT_EQ(o.ui().Track->value(), c.track) << c.name;
+        EXPECT_EQ(o.ui().ToolButton2->isEnabled(), c.pauseEnabled) << c.name;
+        EXPECT_TRUE(o.ui().ToolBar1->isEnabled()) << c.name;
+        EXPECT_EQ(o.f.scripted->Position(), c.position) << c.name; // the bar's move seeks nothing
+    }
+    o.form().Zakl->hide();
+    o.playback().Timer1Timer();
+    EXPECT_FALSE(o.ui().ToolButton10->isChecked());
+    EXPECT_EQ(o.ui().ToolButton11->isChecked(), o.form().Html->isVisible());
+}
+
+TEST(MainWindow, TheTransportButtonsShowWhatHappened) {
+    Opened o;
+    EXPECT_TRUE(o.ui().ToolButton1->isChecked());
+    o.ui().ToolButton2->click();
+    EXPECT_TRUE(o.ui().ToolButton2->isChecked());
+    EXPECT_FALSE(o.ui().ToolButton1->isChecked());
+    EXPECT_EQ(o.f.scripted->State(), PlayerState::Paused);
+    o.ui().ToolButton3->click(); // stop with a bookmark
+    EXPECT_TRUE(o.ui().ToolButton3->isChecked());
+    EXPECT_EQ(o.form().Zakl->Count(), 1);
+    o.ui().ToolButton3->click(); // nothing active: the button only comes up again
+    EXPECT_FALSE(o.ui().ToolButton3->isChecked());
+    EXPECT_FALSE(o.ui().ToolButton1->isChecked());
+    EXPECT_EQ(o.form().Zakl->Count(), 1);
+    o.ui().ToolButton1->click();
+    EXPECT_TRUE(o.ui().ToolButton1->isChecked());
+    EXPECT_EQ(o.f.scripted->State(), PlayerState::Playing);
+}
