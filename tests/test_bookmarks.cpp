@@ -111,17 +111,19 @@ TEST(Bookmarks, SetBookmarkCaptionsAndPositions) {
     Shelf shelf;
     Session run;
     struct Case {
+        const char* name;
         int fragment;
         QString title;
         int position;
         QString caption;
         QString text;
     } cases[] = {
-        {4, "02_01.mp3", 61234, "02_01.mp3.(01:01)", "4,61234"},
-        {0, "Глава", 6000000, "Глава.(100:00)", "0,6000000"},
-        {2, "", 999, ".(00:00)", "2,999"},
+        {"a file name as the title", 4, "02_01.mp3", 61234, "02_01.mp3.(01:01)", "4,61234"},
+        {"minutes beyond an hour", 0, "Глава", 6000000, "Глава.(100:00)", "0,6000000"},
+        {"no title", 2, "", 999, ".(00:00)", "2,999"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         run.playback().OpenFragment(c.fragment);
         run.f.ui().Glav->setText(c.title);
         run.backend().Force(PlayerState::Playing, c.position, 7000000);
@@ -161,15 +163,17 @@ TEST(Bookmarks, ADoubleClickResumesTheBookmarkOneSecondBack) {
 TEST(Bookmarks, StartUpResumesTheNewestOrFallsBackToTheFirstFragment) {
     Shelf shelf;
     struct Case {
+        const char* name;
         QByteArray marks;
         int fragment;
         int position;
     } cases[] = {
-        {"new\n3,1900\nold\n1,1000\n", 3, 900},
-        {"gone\n99,9000\nold\n1,1000\n", 0, 0},
-        {"", 0, 0},
+        {"the newest is resumed", "new\n3,1900\nold\n1,1000\n", 3, 900},
+        {"a newest beyond the book opens the first", "gone\n99,9000\nold\n1,1000\n", 0, 0},
+        {"no bookmarks", "", 0, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Session probe;
         writeFile(probe.f.settingsFile(), kHeader + c.marks);
         Session run(probe.f.home.path());
