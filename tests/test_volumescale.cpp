@@ -114,7 +114,7 @@ TEST(PulseVolume, MapsToTheNearestStep) {
 
 TEST(PulseVolume, DesktopPercentagesOnTheSlider) {
     // A desktop writes p % as p * 65536 / 100, truncated (pactl) or rounded (most applets). The
-    // slider truncates too, so some percentages show one lower, as the design's 655 -> 0 does.
+    // slider truncates too, so some percentages show one lower, as mixer 655 -> slider 0 does.
     const PulseCase cases[] = {
         {"40 % from pactl shows 40", 26214, 40},
         {"50 % shows 50", 32768, 50},
