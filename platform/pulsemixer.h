@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/mixer.h"
+
+#include <QByteArray>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_operation;
+
+namespace ortavina {
+
+// The default output's volume on a PulseAudio (or PipeWire) sound server. One connection is
+// made when the object is built and kept; libpulse runs it on its own thread, and change
+// events are handed to this object's thread as MixerChanged. Without a server every call fails
+// at once; a server that stops answering fails a call after a second; a server that goes away
+// leaves every later call failing. There is no reconnection.
+class PulseMixer final : public Mixer {
+    Q_OBJECT
+public:
+    // server: a server address as PULSE_SERVER takes it; empty for the usual choice
+    // (PULSE_SERVER, client.conf, the session's own server). Never starts a server.
+    explicit PulseMixer(const QByteArray& server = {}, QObject* parent = nullptr);
+    ~PulseMixer() override;
+    PulseMixer(const PulseMixer&) = delete;
+    PulseMixer& operator=(const PulseMixer&) = delete;
+
+    std::optional<int> GetMixerVolume() override;
+    bool SetMixerVolume(int v) override;
+
+    // True while the connection stands.
+    bool Connected() const;
+
+private:
+    struct Sink;
+    friend struct PulseCallbacks;
+
+    bool ready() const;
+    bool await(pa_operation* op, int timeoutMs);
+    std::optional<Sink> defaultSink();
+    void changed();
+
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    std::atomic<bool> changePending_{false};
+};
+
+// Between the mixer's 0..65535 and PulseAudio's 0..PA_VOLUME_NORM (65536), to the nearest
+// step both ways, so that every mixer value written reads back unchanged.
+namespace pulsevolume {
+std::uint32_t MixerToPulse(int mixer);
+// Above PA_VOLUME_NORM (amplified) reads as the mixer's maximum.
+int PulseToMixer(std::uint32_t pulse);
+} // namespace pulsevolume
+
+} // namespace ortavina
