@@ -6,9 +6,11 @@
 #include "platform/beeper.h"
 #include "platform/dialogs.h"
 #include "platform/mpvplayer.h"
+#include "platform/pulsemixer.h"
 #include "platform/registry.h"
 #include "player/mainwindow.h"
 #include "player/texts.h"
+#include "player/volume.h"
 
 #include <QDir>
 #include <QIcon>
@@ -20,8 +22,11 @@ namespace ortavina {
 Program::Program(Seams seams)
     : seams_(std::move(seams)), platform_(std::make_unique<Platform>(
                                     Platform{seams_.dialogs, seams_.registry, seams_.beeper})) {
+    if (seams_.makeMixer)
+        mixer_ = seams_.makeMixer();
     playback_ = std::make_unique<Playback>(seams_.makeMediaPlayer(), seams_.makeExternalPlayer);
-    form_ = std::make_unique<TForm1>(*platform_, *playback_);
+    volume_ = std::make_unique<Volume>(mixer_.get(), *playback_);
+    form_ = std::make_unique<TForm1>(*platform_, *playback_, *volume_);
     // Errors that end a handler reach the main window's handler.
     if (auto* app = TApplication::instance())
         app->OnException = [this](const std::exception& error) { form_->AppException(error); };
@@ -69,7 +74,8 @@ int runApplication(int argc, char** argv) {
                               [] { return std::make_unique<MpvPlayer>(); },
                               // The external player joins here; until then a stored choice of
                               // it falls back to the built-in player.
-                              {}});
+                              {},
+                              [] { return std::make_unique<PulseMixer>(); }});
         if (!program.Start())
             return 0;
         return TApplication::exec();

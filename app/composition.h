@@ -9,8 +9,10 @@ namespace ortavina {
 
 class Beeper;
 class Dialogs;
+class Mixer;
 class Registry;
 class TForm1;
+class Volume;
 struct Platform;
 
 // The seams to the desktop that the program is built over: the real ones in runApplication,
@@ -21,6 +23,7 @@ struct Seams {
     Beeper* beeper = nullptr;
     std::function<std::unique_ptr<PlaybackBackend>()> makeMediaPlayer;
     ExternalPlayerFactory makeExternalPlayer; // empty: no external player can connect
+    std::function<std::unique_ptr<Mixer>()> makeMixer; // empty or null: no system volume
 };
 
 // The program put together: the playback logic, the main window with its satellites, and the
@@ -33,6 +36,8 @@ public:
     Program& operator=(const Program&) = delete;
 
     Playback& playback() { return *playback_; }
+    Volume& volume() { return *volume_; }
+    Mixer* mixer() { return mixer_.get(); }
     TForm1& form() { return *form_; }
 
     // The start-up sequence; false when the program is to end without showing its window.
@@ -41,7 +46,9 @@ public:
 private:
     Seams seams_;
     std::unique_ptr<Platform> platform_;
+    std::unique_ptr<Mixer> mixer_;
     std::unique_ptr<Playback> playback_;
+    std::unique_ptr<Volume> volume_;
     std::unique_ptr<TForm1> form_;
 };
 

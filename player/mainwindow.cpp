@@ -13,6 +13,7 @@
 #include "player/startini.h"
 #include "player/texts.h"
 #include "player/timetext.h"
+#include "player/volume.h"
 #include "windows/htmlview.h"
 #include "windows/illustrationswindow.h"
 #include "windows/infowindow.h"
@@ -26,8 +27,8 @@
 
 namespace ortavina {
 
-TForm1::TForm1(Platform& platform, Playback& playback, QWidget* parent)
-    : QWidget(parent), platform_(platform), playback_(playback),
+TForm1::TForm1(Platform& platform, Playback& playback, Volume& volume, QWidget* parent)
+    : QWidget(parent), platform_(platform), playback_(playback), volume_(volume),
       ui(std::make_unique<Ui::TForm1>()) {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -88,6 +89,23 @@ void TForm1::connectHandlers() {
     connect(ui->Track, &QSlider::valueChanged, this,
             guarded([this](int value) { TrackChange(value); }));
     connect(playback_.Timer1, &QTimer::timeout, this, guarded([this] { playback_.Timer1Timer(); }));
+    connect(ui->Vol, &QSlider::valueChanged, this, guarded([this](int value) { VolChange(value); }));
+    connect(&volume_, &Volume::showSlider, this, [this](int value) {
+        const QSignalBlocker shownOnly(ui->Vol); // what the sound server says is not written back
+        ui->Vol->setValue(value);
+    });
+}
+
+void TForm1::VolChange(int value) {
+    volume_.VolChange(value);
+}
+
+void TForm1::N17Click() {
+    volume_.N17Click();
+}
+
+void TForm1::N18Click() {
+    volume_.N18Click();
 }
 
 void TForm1::createSatellites() {
@@ -134,6 +152,7 @@ void TForm1::FormCreate() {
         if (playback_.PlayerMode() == -1)
             playback_.SetPlayerChoice(0, playback_.WinampPath()); // the built-in player
         playback_.ConnectBackend();
+        volume_.Start();
         if (Zakl->Count() > 0) {
             Zakl->SelectFirst();
             ResumeBookmark();

@@ -25,6 +25,7 @@ class Registry;
 class TZakl;
 class THtml;
 class TInfo;
+class Volume;
 
 // The services of the desktop the main window works through; tests hand in their own.
 struct Platform {
@@ -43,13 +44,14 @@ struct BookPlaces {
     bool ShowInfoDefault = true;
 };
 
-// Form1, the main window: the start-up sequence, the transport toolbar, the position bar and the
-// time displays, the command menu, and the owner of the three satellite windows. Playback logic
-// lives in Playback; the handlers here forward to it, and it reports back through PlaybackHost.
+// Form1, the main window: the start-up sequence, the transport toolbar, the position bar, the
+// time displays and the volume slider, the command menu, and the owner of the three satellite
+// windows. Playback logic lives in Playback and the slider's in Volume; the handlers here
+// forward to them, and they report back through PlaybackHost and signals.
 class TForm1 : public QWidget, private PlaybackHost {
     Q_OBJECT
 public:
-    TForm1(Platform& platform, Playback& playback, QWidget* parent = nullptr);
+    TForm1(Platform& platform, Playback& playback, Volume& volume, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The start-up sequence. Afterwards Terminated() tells whether the program is to end.
@@ -76,6 +78,9 @@ public:
     void ToolButton13Click() { playback_.NextChapter(); }
     void ToolButton14Click() { playback_.PreviousChapter(); }
     void TrackChange(int value) { playback_.SeekBar(value); }
+    void VolChange(int value);
+    void N17Click(); // volume up
+    void N18Click(); // volume down
     void FormClose();
 
     // Bookmarks and the settings file.
@@ -120,6 +125,7 @@ private:
 
     Platform& platform_;
     Playback& playback_;
+    Volume& volume_;
     std::unique_ptr<Ui::TForm1> ui;
     BookPlaces book_;
     int soundConfirm_ = 0;

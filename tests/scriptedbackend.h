@@ -32,11 +32,13 @@ public:
     int Length() override;
     void Seek(int ms) override;
     bool External() const override { return external_; }
+    void SetVolume(int v) override { volume = v; }
 
     // As if the device had got there by itself.
     void Force(PlayerState state, int position, std::optional<int> length = std::nullopt);
 
     QString loaded;                // the file last opened
+    int volume = -1;               // the last volume asked of an external player
     std::vector<QString> commands; // what an outside player would have been told, in order
 
 private:

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -56,6 +58,27 @@ bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
         QThread::msleep(2);
     }
     return true;
+}
+
+Pactl pactl(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral("pactl"), args);
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
+}
+
+std::vector<int> sinkVolumes(const QString& sink) {
+    std::vector<int> volumes;
+    static const QRegularExpression raw(QStringLiteral(":\\s*(\\d+)\\s*/"));
+    const QString line = pactl({QStringLiteral("get-sink-volume"), sink}).out.section('\n', 0, 0);
+    for (auto it = raw.globalMatch(line); it.hasNext();)
+        volumes.push_back(it.next().captured(1).toInt());
+    return volumes;
 }
 
 MbResult ScriptedDialogs::messageBox(QWidget*, const QString& text, const QString& caption,
@@ -138,7 +161,7 @@ FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makeP
         };
     }
     program = std::make_unique<Program>(
-        Seams{dialogs, registry, &beeper, std::move(makePlayer), std::move(makeExternal)});
+        Seams{dialogs, registry, &beeper, std::move(makePlayer), std::move(makeExternal), {}});
 }
 
 FormFixture::~FormFixture() = default;

@@ -31,6 +31,16 @@ QByteArray cp1251(const QString& text);
 // Processes events until pred holds or timeoutMs passes; returns pred().
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs);
 
+// pactl's exit code (-1 when it did not finish) and its output.
+struct Pactl {
+    int exitCode = -1;
+    QString out;
+};
+Pactl pactl(const QStringList& args);
+
+// The raw volume of each channel of a sink, as pactl reports it.
+std::vector<int> sinkVolumes(const QString& sink = QStringLiteral("@DEFAULT_SINK@"));
+
 // Answers prompts from a script and records every prompt shown.
 class ScriptedDialogs : public Dialogs {
 public:

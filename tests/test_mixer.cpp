@@ -19,36 +19,9 @@
 #include <vector>
 
 using namespace ortavina;
-using ortavina::test::waitUntil;
+using namespace ortavina::test;
 
 namespace {
-
-struct Pactl {
-    int exitCode = -1;
-    QString out;
-};
-
-Pactl pactl(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral("pactl"), args);
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished();
-        return {};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()).trimmed()};
-}
-
-// The raw volume of each channel of a sink, as pactl reports it.
-std::vector<int> sinkVolumes(const QString& sink = QStringLiteral("@DEFAULT_SINK@")) {
-    std::vector<int> volumes;
-    static const QRegularExpression raw(QStringLiteral(":\\s*(\\d+)\\s*/"));
-    const QString line = pactl({QStringLiteral("get-sink-volume"), sink}).out.section('\n', 0, 0);
-    for (auto it = raw.globalMatch(line); it.hasNext();)
-        volumes.push_back(it.next().captured(1).toInt());
-    return volumes;
-}
 
 // Every reading made on word of a change, and whether each came on the Qt thread.
 struct Follower {

@@ -1,0 +1,69 @@
+#include "player/volume.h"
+
+#include "platform/mixer.h"
+#include "player/playback.h"
+#include "player/volumescale.h"
+
+#include <QTimer>
+
+namespace ortavina {
+
+Volume::Volume(Mixer* mixer, Playback& playback, QObject* parent)
+    : QObject(parent), mixer_(mixer), playback_(playback) {
+    if (mixer_)
+        connect(mixer_, &Mixer::MixerChanged, this, &Volume::MixerChanged);
+    connect(playback_.Timer1, &QTimer::timeout, this, [this] { FollowMixer = 1; });
+}
+
+void Volume::Start() {
+    const std::optional<int> volume = mixer_ ? mixer_->GetMixerVolume() : std::nullopt;
+    if (volume) {
+        slider_ = volumescale::MixerToSlider(*volume);
+        emit showSlider(slider_);
+    }
+    FollowMixer = 1;
+    if (volume && playback_.Backend().External())
+        playback_.Backend().SetVolume(*volume);
+}
+
+void Volume::VolChange(int value) {
+    slider_ = value;
+    FollowMixer = 0;
+    const int request = volumescale::SliderToRequest(value);
+    if (playback_.Backend().External()) {
+        playback_.Backend().SetVolume(request);
+    } else if (mixer_ && mixer_->SetMixerVolume(request)) {
+        lastWritten_ = request;
+    }
+}
+
+void Volume::step(int value) {
+    if (value == slider_)
+        return; // the slider does not change, so nothing runs
+    emit showSlider(value);
+    VolChange(value);
+}
+
+void Volume::N17Click() {
+    step(volumescale::VolumeUp(slider_));
+}
+
+void Volume::N18Click() {
+    step(volumescale::VolumeDown(slider_));
+}
+
+void Volume::MixerChanged() {
+    if (playback_.Backend().External() || FollowMixer != 1 || !mixer_)
+        return;
+    const std::optional<int> volume = mixer_->GetMixerVolume();
+    if (!volume || *volume == lastWritten_)
+        return; // unreadable, or the echo of our own write
+    lastWritten_ = -1;
+    const int shown = volumescale::MixerToSlider(*volume);
+    if (shown != slider_) {
+        slider_ = shown;
+        emit showSlider(shown);
+    }
+}
+
+} // namespace ortavina

@@ -1,0 +1,189 @@
+// The volume slider's logic: over a scripted mixer for the rules, over the real sound server for
+// what a listener hears.
+#include "platform/mixer.h"
+#include "platform/pulsemixer.h"
+#include "player/playback.h"
+#include "player/volume.h"
+#include "player/volumescale.h"
+#include "support.h"
+
+#include <QTimer>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+// A mixer whose volume the test sets, as another program would.
+class ScriptedMixer : public Mixer {
+public:
+    std::optional<int> value = 65535;
+    int writes = 0;
+    std::optional<int> GetMixerVolume() override { return value; }
+    bool SetMixerVolume(int v) override {
+        if (!value)
+            return false;
+        ++writes;
+        value = v;
+        emit MixerChanged(); // the server tells everyone, the writer included
+        return true;
+    }
+    void changeElsewhere(int v) {
+        value = v;
+        emit MixerChanged();
+    }
+};
+
+// The volume logic over a playback with either back-end.
+struct Rig {
+    explicit Rig(Mixer* mixer, bool external = false) {
+        playback =
+            std::make_unique<Playback>(std::make_unique<ScriptedBackend>(), [this](const QString&) {
+                auto other = std::make_unique<ScriptedBackend>(ScriptedBackend::Clock{}, true);
+                outside = other.get();
+                return other;
+            });
+        playback->SetPlayerChoice(external ? 1 : 0, "/usr/bin/player");
+        playback->ConnectBackend();
+        volume = std::make_unique<Volume>(mixer, *playback);
+        QObject::connect(volume.get(), &Volume::showSlider, [this](int v) { shown = v; });
+        volume->Start();
+    }
+    // One tick of the position timer (nothing else listens to it here).
+    void tick() {
+        playback->Timer1->start();
+        EXPECT_TRUE(waitUntil([this] { return volume->FollowMixer == 1; }, 1000));
+        playback->Timer1->stop();
+    }
+    std::unique_ptr<Playback> playback;
+    std::unique_ptr<Volume> volume;
+    ScriptedBackend* outside = nullptr;
+    int shown = -1;
+};
+
+} // namespace
+
+TEST(Volume, TheTwoCommandsStepByFiveWithinTheRange) {
+    const struct {
+        const char* name;
+        int from;
+        bool up;
+        int to;
+    } cases[] = {
+        {"up from 95", 95, true, 100},   {"up from 96", 96, true, 100},
+        {"up at 100", 100, true, 100},   {"down from 5", 5, false, 0},
+        {"down from 4", 4, false, 0},    {"down at 0", 0, false, 0},
+        {"down from 50", 50, false, 45},
+    };
+    for (const auto& c : cases) {
+        ScriptedMixer mixer;
+        mixer.value = (c.from * 65535 + 99) / 100; // the least volume that shows as c.from
+        Rig rig(&mixer);
+        ASSERT_EQ(rig.volume->Slider(), c.from) << c.name;
+        c.up ? rig.volume->N17Click() : rig.volume->N18Click();
+        EXPECT_EQ(rig.volume->Slider(), c.to) << c.name;
+        // No change of the slider, no write.
+        EXPECT_EQ(mixer.writes, c.from == c.to ? 0 : 1) << c.name;
+        EXPECT_EQ(*mixer.value, volumescale::SliderToRequest(c.to)) << c.name;
+    }
+}
+
+TEST(Volume, AChangeMadeElsewhereIsShownAndNeverWrittenBack) {
+    ScriptedMixer mixer;
+    Rig rig(&mixer);
+    EXPECT_EQ(rig.shown, 100);
+    mixer.changeElsewhere(65534);
+    EXPECT_EQ(rig.shown, 99);
+    for (int i = 0; i < 5; ++i) {
+        rig.tick();
+        mixer.changeElsewhere(*mixer.value); // late word of the same change
+    }
+    EXPECT_EQ(*mixer.value, 65534); // no creep
+    EXPECT_EQ(mixer.writes, 0);
+}
+
+TEST(Volume, OurOwnWriteIsNotTakenForAChangeEvenWhenItsWordComesLate) {
+    ScriptedMixer mixer;
+    Rig rig(&mixer);
+    rig.volume->VolChange(99);
+    EXPECT_EQ(*mixer.value, 64879);
+    rig.tick();                   // following the mixer again...
+    mixer.changeElsewhere(64879); // ...when the echo arrives: 64879 would show as 98
+    EXPECT_EQ(rig.volume->Slider(), 99);
+    EXPECT_EQ(mixer.writes, 1);
+}
+
+TEST(Volume, UntilTheNextTickTheMixerIsNotFollowed) {
+    ScriptedMixer mixer;
+    Rig rig(&mixer);
+    rig.volume->VolChange(50);
+    mixer.changeElsewhere(13107); // 20 %
+    EXPECT_EQ(rig.volume->Slider(), 50);
+    rig.tick();
+    mixer.changeElsewhere(13107);
+    EXPECT_EQ(rig.volume->Slider(), 20);
+}
+
+TEST(Volume, WithTheExternalPlayerTheSliderDrivesItAndIgnoresTheMixer) {
+    ScriptedMixer mixer;
+    mixer.value = 32768;
+    Rig rig(&mixer, true);
+    EXPECT_EQ(rig.outside->volume, 32768); // it starts at the system's volume
+    EXPECT_EQ(rig.volume->Slider(), 50);
+    rig.volume->VolChange(1);
+    EXPECT_EQ(rig.outside->volume, 655);
+    EXPECT_EQ(mixer.writes, 0);
+    rig.tick();
+    mixer.changeElsewhere(0);
+    EXPECT_EQ(rig.volume->Slider(), 1);
+}
+
+TEST(Volume, WithoutASoundServerTheSliderStillMovesAndDrivesTheExternalPlayer) {
+    for (bool external : {false, true}) {
+        Rig rig(nullptr, external);
+        EXPECT_EQ(rig.shown, -1); // nothing to show at start-up
+        rig.volume->N18Click();
+        EXPECT_EQ(rig.volume->Slider(), 95);
+        if (external) {
+            EXPECT_EQ(rig.outside->volume, volumescale::SliderToRequest(95));
+        }
+    }
+}
+
+// With the test set-up's null sink.
+TEST(SystemVolume, TheSliderFollowsTheSoundServerAndSetsIt) {
+    ASSERT_EQ(pactl({"set-sink-volume", "@DEFAULT_SINK@", "65536"}).exitCode, 0);
+    PulseMixer mixer;
+    Rig rig(&mixer);
+    EXPECT_EQ(rig.volume->Slider(), 100);
+    for (int i = 0; i < 3; ++i) {
+        rig.volume->N18Click();
+        rig.tick();
+    }
+    // 85 % of the mixer's 0..65535 is 55704, one step of the server's scale either way.
+    ASSERT_TRUE(waitUntil(
+        [] {
+            const std::vector<int> v = sinkVolumes();
+            return !v.empty() && std::abs(v.front() - 55704) <= 1;
+        },
+        2000))
+        << sinkVolumes().front();
+
+    ASSERT_EQ(pactl({"set-sink-volume", "@DEFAULT_SINK@", "40%"}).exitCode, 0);
+    EXPECT_TRUE(waitUntil([&] { return rig.volume->Slider() == 40; }, 500));
+    const std::vector<int> outside = sinkVolumes();
+
+    ASSERT_EQ(pactl({"set-sink-volume", "@DEFAULT_SINK@", "65534"}).exitCode, 0);
+    EXPECT_TRUE(waitUntil([&] { return rig.volume->Slider() == 99; }, 500));
+    const std::vector<int> outsideCreep = sinkVolumes();
+    for (int i = 0; i < 20; ++i) {
+        rig.tick();
+        waitUntil([] { return false; }, 10);
+    }
+    EXPECT_EQ(sinkVolumes(), outsideCreep); // no creep
+    EXPECT_EQ(outside.front(), 26214);
+}
