@@ -40,8 +40,8 @@ BusReply QtSessionBus::call(const QString& service, const QString& path, const Q
 }
 
 QStringList QtSessionBus::names() {
-    const BusReply r = call(kDaemon, kDaemonPath, kDaemon, QStringLiteral("ListNames"), {},
-                            kDaemonTimeoutMs);
+    const BusReply r =
+        call(kDaemon, kDaemonPath, kDaemon, QStringLiteral("ListNames"), {}, kDaemonTimeoutMs);
     return r.ok && !r.values.isEmpty() ? r.values.front().toStringList() : QStringList();
 }
 

@@ -35,8 +35,8 @@ public:
                                const QString& interface, const QString& name, QObject* receiver,
                                const char* slot) = 0;
     virtual void disconnectSignal(const QString& service, const QString& path,
-                                  const QString& interface, const QString& name,
-                                  QObject* receiver, const char* slot) = 0;
+                                  const QString& interface, const QString& name, QObject* receiver,
+                                  const char* slot) = 0;
 };
 
 class QtSessionBus final : public SessionBus {

@@ -81,8 +81,8 @@ TEST_P(ExternalPlayer, WhenThePlayerMovesOnTheFragmentCountsAsStopped) {
     handOver(*winamp, program, sampleBook() + kLonger);
     EXPECT_TRUE(waitUntil([&] { return winamp->Status() == 0; }, 3000));
     // and the other file is not left playing
-    EXPECT_TRUE(waitUntil(
-        [&] { return peerReading(*winamp).status != QStringLiteral("Playing"); }, 3000));
+    EXPECT_TRUE(
+        waitUntil([&] { return peerReading(*winamp).status != QStringLiteral("Playing"); }, 3000));
 }
 
 TEST_P(ExternalPlayer, LengthIsInWholeSecondsAndZeroReadsAsOne) {
@@ -102,8 +102,8 @@ TEST_P(ExternalPlayer, VolumeIsScaledTo255ThenOntoTheUnitRange) {
         int volume;
         double expected;
     };
-    for (const Case c : {Case{65535, 1.0}, Case{32768, 127 / 255.0}, Case{0, 0.0},
-                         Case{70000, 1.0}, Case{-5, 0.0}}) {
+    for (const Case c : {Case{65535, 1.0}, Case{32768, 127 / 255.0}, Case{0, 0.0}, Case{70000, 1.0},
+                         Case{-5, 0.0}}) {
         SCOPED_TRACE(c.volume);
         winamp->SetVolume(c.volume);
         EXPECT_TRUE(waitUntil(
@@ -177,8 +177,7 @@ TEST(ExternalPlayerConnect, BadPathsWithNothingRunningConnectNothingAtOnce) {
     QTemporaryDir dir;
     const QString plain = dir.path() + QStringLiteral("/mpv");
     writeFile(plain, "#!/bin/sh\n"); // not executable
-    for (const QString& path : {QStringLiteral("/nonexistent/mpv"), dir.path(), plain,
-                                QString()}) {
+    for (const QString& path : {QStringLiteral("/nonexistent/mpv"), dir.path(), plain, QString()}) {
         SCOPED_TRACE(path.toStdString());
         QElapsedTimer clock;
         clock.start();

@@ -121,8 +121,8 @@ TWinamp::awaitReading(const std::function<bool(const PeerReading&)>& pred, int m
 bool TWinamp::commandAndAwait(const QString& method, const QString& status) {
     if (!peer_->command(method))
         return false;
-    const auto r = awaitReading(
-        [&](const PeerReading& p) { return ours(p) && p.status == status; }, kConfirmMs);
+    const auto r = awaitReading([&](const PeerReading& p) { return ours(p) && p.status == status; },
+                                kConfirmMs);
     dirty_ = true;
     if (!r)
         return false;
@@ -139,7 +139,6 @@ bool TWinamp::putFragmentOnPeer() {
         return false;
     if (offer_.loop)
         peer_->setLoopNone();
-    const auto onFragment = [this](const PeerReading& r) { return ours(r); };
     std::optional<PeerReading> r;
     if (loadWay_ == LoadWay::OpenUri) {
         const QString url = QUrl::fromLocalFile(fragment_).toString(QUrl::FullyEncoded);
@@ -147,7 +146,18 @@ bool TWinamp::putFragmentOnPeer() {
             return false;
         // Paused before the first sound.
         peer_->command(QStringLiteral("Pause"));
-        r = awaitReading(onFragment, timing_.settleMs);
+        // A file it cannot play shows up and is gone again: no need to wait any longer.
+        bool seen = false;
+        r = awaitReading(
+            [&](const PeerReading& p) {
+                const bool now = ours(p);
+                const bool dropped = seen && !now;
+                seen = seen || now;
+                return (now && p.lengthUs >= 0) || dropped;
+            },
+            timing_.settleMs);
+        if (r && !ours(*r))
+            return false;
     } else {
         // The program's command line hands the file to the running player, which starts it at
         // once: silenced until it is paused and back at the start. The path is absolute, so it
@@ -260,7 +270,6 @@ int TWinamp::Length() {
 
 void TWinamp::SetVolume(int volume) {
     const int v = std::clamp(volume, 0, 65535) * 255 / 65535;
-    volume255_ = v;
     if (usable())
         peer_->setVolume(v / 255.0);
 }

@@ -87,10 +87,9 @@ private:
     QString fragment_; // absolute path of the loaded file, empty before the first Load
     QString fragmentCanonical_;
     Mode mode_ = Mode::Stopped;
-    int stopPos_ = 0;      // where a stopped fragment stands
-    qint64 lengthUs_ = -1; // as the player last told it for the fragment
+    int stopPos_ = 0;            // where a stopped fragment stands
+    qint64 lengthUs_ = -1;       // as the player last told it for the fragment
     std::optional<int> heldPos_; // a seek target while paused, until the player plays again
-    int volume255_ = -1;
 
     PeerReading reading_;
     int basePos_ = 0; // the playing position at baseAt_

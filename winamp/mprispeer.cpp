@@ -79,8 +79,9 @@ MprisPeer::~MprisPeer() {
 }
 
 std::optional<PeerOffer> MprisPeer::probe(SessionBus& bus, const QString& name, int callMs) {
-    const BusReply xml = bus.call(name, kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                  QStringLiteral("Introspect"), {}, callMs);
+    const BusReply xml =
+        bus.call(name, kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                 QStringLiteral("Introspect"), {}, callMs);
     if (!xml.ok || xml.values.isEmpty())
         return std::nullopt;
     const QString text = xml.values.front().toString();
@@ -141,8 +142,7 @@ bool MprisPeer::setPosition(const QString& trackId, qint64 us) {
 
 bool MprisPeer::setProperty(const QString& interface, const QString& name, const QVariant& value) {
     return alive_ && bus_.call(connection_, kPath, kProperties, QStringLiteral("Set"),
-                               {interface, name, QVariant::fromValue(QDBusVariant(value))},
-                               callMs_)
+                               {interface, name, QVariant::fromValue(QDBusVariant(value))}, callMs_)
                          .ok;
 }
 
@@ -164,7 +164,8 @@ void MprisPeer::onPropertiesChanged(const QDBusMessage& message) {
     if (args.size() >= 2 && args.at(0).toString() == kPlayer) {
         QVariantMap changedProperties = toMap(args.at(1));
         changedProperties.remove(QStringLiteral("Position"));
-        const QStringList invalidated = args.size() >= 3 ? args.at(2).toStringList() : QStringList();
+        const QStringList invalidated =
+            args.size() >= 3 ? args.at(2).toStringList() : QStringList();
         if (changedProperties.isEmpty() && invalidated.isEmpty())
             return;
     }
@@ -177,7 +178,8 @@ void MprisPeer::onSeeked(const QDBusMessage&) {
 
 void MprisPeer::onNameOwnerChanged(const QDBusMessage& message) {
     const QVariantList args = message.arguments();
-    if (args.size() == 3 && args.at(0).toString() == connection_ && args.at(2).toString().isEmpty()) {
+    if (args.size() == 3 && args.at(0).toString() == connection_ &&
+        args.at(2).toString().isEmpty()) {
         alive_ = false;
         emit changed();
     }

@@ -24,10 +24,10 @@ struct PeerReading {
 // What a media player offers over its MPRIS interface, found by introspection and its Can…
 // properties.
 struct PeerOffer {
-    bool control = false;  // CanControl: it takes commands at all
-    bool openUri = false;  // it loads a file when asked
-    bool loop = false;     // LoopStatus exists
-    bool quit = false;     // CanQuit
+    bool control = false; // CanControl: it takes commands at all
+    bool openUri = false; // it loads a file when asked
+    bool loop = false;    // LoopStatus exists
+    bool quit = false;    // CanQuit
 };
 
 // An MPRIS2 media player on the session bus, addressed by the unique connection name that owned
