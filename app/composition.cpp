@@ -6,11 +6,14 @@
 #include "platform/beeper.h"
 #include "platform/dialogs.h"
 #include "platform/mpvplayer.h"
+#include "platform/programs.h"
 #include "platform/pulsemixer.h"
 #include "platform/registry.h"
+#include "platform/sessionbus.h"
 #include "player/mainwindow.h"
 #include "player/texts.h"
 #include "player/volume.h"
+#include "winamp/externalplayer.h"
 
 #include <QDir>
 #include <QIcon>

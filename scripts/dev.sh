@@ -14,7 +14,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
   libmpv-dev libpulse-dev libcanberra-dev sound-theme-freedesktop libgtest-dev
-  dbus dbus-x11 pulseaudio pulseaudio-utils mpv mpv-mpris xvfb xauth x11-utils
+  dbus dbus-x11 pulseaudio pulseaudio-utils mpv mpv-mpris audacious xvfb xauth x11-utils
   imagemagick fonts-dejavu-core
 )
 

@@ -34,6 +34,21 @@ void BackendContract::expectNoDevice(const std::function<void()>& op) {
 } // namespace ortavina::test
 
 TEST_P(BackendContract, WithNothingOpenCommandsRaiseAndQueriesAnswerQuietly) {
+    if (backend->External()) {
+        // An external program answers like one with nothing to play: stopped, 0, length 1;
+        // commands reach nothing and fail silently.
+        EXPECT_EQ(backend->State(), PlayerState::Stopped);
+        EXPECT_EQ(backend->Position(), 0);
+        EXPECT_EQ(backend->Length(), 1);
+        backend->Play();
+        backend->Pause();
+        backend->Stop();
+        backend->Seek(100);
+        EXPECT_EQ(backend->State(), PlayerState::Stopped);
+        EXPECT_EQ(backend->Position(), 0);
+        EXPECT_EQ(backend->Length(), 1);
+        return;
+    }
     EXPECT_EQ(backend->State(), PlayerState::NotReady);
     EXPECT_EQ(backend->Position(), 0);
     expectNoDevice([&] { backend->Play(); });
@@ -130,6 +145,18 @@ TEST_P(BackendContract, AFailedOpenRaisesTheEngineMessageAndLeavesNothingOpen) {
         SCOPED_TRACE(bad.toStdString());
         backend->Load(tone);
         backend->Play();
+        if (backend->External()) {
+            // An external program reports no failure: the fragment is not there, so nothing
+            // plays, not even the previous one, and Play leaves it stopped.
+            backend->Load(bad);
+            EXPECT_EQ(backend->State(), PlayerState::Stopped);
+            EXPECT_EQ(backend->Position(), 0);
+            backend->Play();
+            run(300);
+            EXPECT_EQ(backend->State(), PlayerState::Stopped);
+            EXPECT_EQ(backend->Position(), 0);
+            continue;
+        }
         try {
             backend->Load(bad);
             ADD_FAILURE() << "opened";

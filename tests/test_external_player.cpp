@@ -1,0 +1,237 @@
+// The external player's commands against real media players, and how it finds one.
+#include "external_peers.h"
+#include "support.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+const QString kLonger = QStringLiteral("/mp3/1 Вступление/a.mp3");
+
+class ExternalPlayer : public ::testing::TestWithParam<PeerKind> {
+protected:
+    void SetUp() override {
+        program = GetParam().program();
+        winamp = connectPeer(program);
+        ASSERT_EQ(winamp->WinampState(), 0);
+        tone = dir.path() + QStringLiteral("/tone.mp3");
+        writeFile(tone, readFile(toneMp3()));
+    }
+    void TearDown() override {
+        winamp.reset();
+        EXPECT_TRUE(waitForNoPlayers()) << "the player was not closed";
+    }
+
+    QTemporaryDir dir;
+    QString program;
+    QString tone;
+    std::unique_ptr<TWinamp> winamp;
+};
+
+TEST_P(ExternalPlayer, ConnectsToTheProgramItLaunched) {
+    EXPECT_TRUE(winamp->BusName().startsWith(QStringLiteral("org.mpris.MediaPlayer2.")));
+    EXPECT_TRUE(winamp->External());
+    EXPECT_EQ(winamp->Status(), 0);
+}
+
+TEST_P(ExternalPlayer, StatusIsOneWhilePlayingThreeWhilePausedZeroOtherwise) {
+    winamp->Load(tone);
+    EXPECT_EQ(winamp->Status(), 0);
+    winamp->Play();
+    EXPECT_EQ(winamp->Status(), 1);
+    EXPECT_EQ(peerReading(*winamp).status, QStringLiteral("Playing"));
+    winamp->Pause();
+    EXPECT_EQ(winamp->Status(), 3);
+    EXPECT_EQ(peerReading(*winamp).status, QStringLiteral("Paused"));
+    winamp->Play(); // un-pauses
+    EXPECT_EQ(winamp->Status(), 1);
+    EXPECT_TRUE(waitUntil([&] { return winamp->Status() == 0; }, 6000));
+}
+
+TEST_P(ExternalPlayer, LoadLeavesTheFragmentAloneAndItStopsAfterIt) {
+    winamp->Load(sampleBook() + kLonger);
+    winamp->Load(tone);
+    const PeerReading loaded = peerReading(*winamp);
+    EXPECT_EQ(loaded.file, tone);
+    EXPECT_NE(loaded.status, QStringLiteral("Playing"));
+    winamp->Play();
+    ASSERT_TRUE(waitUntil([&] { return winamp->Status() == 0; }, 6000));
+    // Neither the earlier file nor the same one again: the player stays quiet.
+    waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(winamp->Status(), 0);
+    const PeerReading after = peerReading(*winamp);
+    EXPECT_NE(after.status, QStringLiteral("Playing"));
+    EXPECT_EQ(winamp->Position(), winamp->Length());
+}
+
+TEST_P(ExternalPlayer, WhenThePlayerMovesOnTheFragmentCountsAsStopped) {
+    winamp->Load(tone);
+    winamp->Play();
+    ASSERT_EQ(winamp->Status(), 1);
+    handOver(*winamp, program, sampleBook() + kLonger);
+    EXPECT_TRUE(waitUntil([&] { return winamp->Status() == 0; }, 3000));
+    // and the other file is not left playing
+    EXPECT_TRUE(
+        waitUntil([&] { return peerReading(*winamp).status != QStringLiteral("Playing"); }, 3000));
+}
+
+TEST_P(ExternalPlayer, LengthIsInWholeSecondsAndZeroReadsAsOne) {
+    winamp->Load(sampleBook() + kLonger); // a little over five seconds
+    EXPECT_EQ(winamp->Length(), 5000);
+    if (program == audaciousPeer())
+        return; // it refuses a file this short
+    // The first ten frames of the tone: about a third of a second, zero whole seconds.
+    const QString shortFile = dir.path() + QStringLiteral("/short.mp3");
+    writeFile(shortFile, readFile(toneMp3()).left(1080));
+    winamp->Load(shortFile);
+    EXPECT_EQ(winamp->Length(), 1);
+}
+
+TEST_P(ExternalPlayer, VolumeIsScaledTo255ThenOntoTheUnitRange) {
+    struct Case {
+        int volume;
+        double expected;
+    };
+    for (const Case c : {Case{65535, 1.0}, Case{32768, 127 / 255.0}, Case{0, 0.0}, Case{70000, 1.0},
+                         Case{-5, 0.0}}) {
+        SCOPED_TRACE(c.volume);
+        winamp->SetVolume(c.volume);
+        EXPECT_TRUE(waitUntil(
+            [&] { return std::abs(peerReading(*winamp).volume - c.expected) < 0.002; }, 2000))
+            << peerReading(*winamp).volume;
+    }
+}
+
+TEST_P(ExternalPlayer, SeekWhilePlayingMovesThePlayer) {
+    winamp->Load(sampleBook() + kLonger);
+    winamp->Play();
+    winamp->Pause();
+    winamp->Seek(3000);
+    EXPECT_EQ(winamp->Position(), 3000);
+    winamp->Play();
+    EXPECT_EQ(winamp->Status(), 1);
+    EXPECT_TRUE(waitUntil([&] { return peerReading(*winamp).positionUs >= 2800000; }, 3000));
+    EXPECT_GE(winamp->Position(), 2900);
+}
+
+TEST_P(ExternalPlayer, APlayerThatDiesReadsStoppedZeroAndOneWithoutHanging) {
+    winamp->Load(sampleBook() + kLonger);
+    winamp->Play();
+    const auto pid = testBus().ownerPid(winamp->BusName());
+    ASSERT_TRUE(pid);
+    ::kill(static_cast<pid_t>(*pid), SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return winamp->Status() == 0; }, 3000));
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(winamp->State(), PlayerState::Stopped);
+        EXPECT_EQ(winamp->Position(), 0);
+        EXPECT_EQ(winamp->Length(), 1);
+        winamp->Play();
+        winamp->Seek(100);
+        winamp->SetVolume(100);
+        winamp->Load(tone);
+    }
+    EXPECT_LT(clock.elapsed(), 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, ExternalPlayer,
+                         ::testing::Values(PeerKind{"mpv", mpvPeer},
+                                           PeerKind{"audacious", audaciousPeer}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Finding the player.
+
+TWinamp::Timing quick() {
+    TWinamp::Timing t;
+    t.attempts = 5;
+    return t;
+}
+
+struct RunningPeer {
+    explicit RunningPeer(const QString& program) {
+        waitForNoPlayers();
+        process.start(program, {});
+        process.waitForStarted();
+        waitUntil([] { return !mediaPlayers().isEmpty(); }, 5000);
+    }
+    ~RunningPeer() {
+        process.kill();
+        process.waitForFinished();
+        waitForNoPlayers();
+    }
+    QProcess process;
+};
+
+TEST(ExternalPlayerConnect, BadPathsWithNothingRunningConnectNothingAtOnce) {
+    QTemporaryDir dir;
+    const QString plain = dir.path() + QStringLiteral("/mpv");
+    writeFile(plain, "#!/bin/sh\n"); // not executable
+    for (const QString& path : {QStringLiteral("/nonexistent/mpv"), dir.path(), plain, QString()}) {
+        SCOPED_TRACE(path.toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        TWinamp winamp(path, testBus(), testPrograms());
+        EXPECT_EQ(winamp.WinampState(), -1);
+        EXPECT_LT(clock.elapsed(), 500);
+        EXPECT_EQ(winamp.Status(), 0);
+        EXPECT_EQ(winamp.Length(), 1);
+    }
+}
+
+TEST(ExternalPlayerConnect, AFailedLaunchStillFindsAPlayerOfThatNameAlreadyRunning) {
+    RunningPeer running(mpvPeer()); // on the bus as org.mpris.MediaPlayer2.mpv
+    ASSERT_EQ(mediaPlayers(), QStringList{QStringLiteral("org.mpris.MediaPlayer2.mpv")});
+    {
+        TWinamp winamp(QStringLiteral("/nonexistent/mpv"), testBus(), testPrograms());
+        EXPECT_EQ(winamp.WinampState(), 0);
+        EXPECT_EQ(winamp.BusName(), QStringLiteral("org.mpris.MediaPlayer2.mpv"));
+        QTemporaryDir dir;
+        const QString tone = dir.path() + QStringLiteral("/tone.mp3");
+        writeFile(tone, readFile(toneMp3()));
+        winamp.Load(tone);
+        EXPECT_EQ(winamp.Length(), 1000);
+    }
+    // connected, so closed with the controller
+    EXPECT_TRUE(running.process.waitForFinished(5000));
+}
+
+TEST(ExternalPlayerConnect, APlayerOfAnotherNameIsLeftAlone) {
+    RunningPeer running(mpvPeer());
+    TWinamp missing(QStringLiteral("/nonexistent/vlc"), testBus(), testPrograms());
+    EXPECT_EQ(missing.WinampState(), -1);
+    // a program that never takes a bus name: the poll gives up, the other player untouched
+    TWinamp silent(QStringLiteral("/bin/true"), testBus(), testPrograms(), quick());
+    EXPECT_EQ(silent.WinampState(), -1);
+    EXPECT_EQ(running.process.state(), QProcess::Running);
+}
+
+TEST(ExternalPlayerConnect, APlayerThatCannotBeToldWhatToPlayIsNotConnected) {
+    // Audacious takes files only through its command line, and that program is not there.
+    RunningPeer running(audaciousPeer());
+    ASSERT_EQ(mediaPlayers(), QStringList{QStringLiteral("org.mpris.MediaPlayer2.audacious")});
+    TWinamp winamp(QStringLiteral("/nonexistent/audacious"), testBus(), testPrograms());
+    EXPECT_EQ(winamp.WinampState(), -1);
+}
+
+TEST(ExternalPlayerConnect, AProgramThatNeverTakesABusNameIsGivenAboutTenSeconds) {
+    waitForNoPlayers();
+    QElapsedTimer clock;
+    clock.start();
+    TWinamp winamp(QStringLiteral("/bin/true"), testBus(), testPrograms());
+    EXPECT_EQ(winamp.WinampState(), -1);
+    EXPECT_GE(clock.elapsed(), 10000);
+    EXPECT_LT(clock.elapsed(), 14000);
+}
+
+} // namespace

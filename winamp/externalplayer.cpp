@@ -1,0 +1,383 @@
+// The playback operations on the external player. The player's own state is mirrored: each
+// answer comes from the last reading (at most a few a second, and afresh whenever the player
+// announces a change), with the playing position carried forward by the clock in between.
+#include "winamp/externalplayer.h"
+
+#include <QFileInfo>
+#include <QThread>
+#include <QUrl>
+
+#include <algorithm>
+#include <limits>
+
+namespace ortavina {
+namespace {
+
+const QString kPlaying = QStringLiteral("Playing");
+const QString kPaused = QStringLiteral("Paused");
+const QString kStopped = QStringLiteral("Stopped");
+
+constexpr int kPollMs = 10;
+constexpr int kRetryMs = 1000;   // after a player did not answer
+constexpr int kConfirmMs = 1000; // for a player to confirm play or pause
+constexpr int kSmoothMs = 300;   // a reading this far behind the clock does not move it back
+
+} // namespace
+
+bool TWinamp::usable() const {
+    return winampState_ == 0 && peer_ && peer_->alive();
+}
+
+bool TWinamp::ours(const PeerReading& r) const {
+    if (fragment_.isEmpty() || r.file.isEmpty())
+        return false;
+    if (r.file == fragment_)
+        return true;
+    return !fragmentCanonical_.isEmpty() &&
+           QFileInfo(r.file).canonicalFilePath() == fragmentCanonical_;
+}
+
+int TWinamp::lengthMs() const {
+    const qint64 seconds =
+        std::min<qint64>((lengthUs_ + 500000) / 1000000, std::numeric_limits<int>::max() / 1000);
+    const int ms = static_cast<int>(seconds) * 1000;
+    return ms == 0 ? 1 : ms;
+}
+
+void TWinamp::setBase(int ms) {
+    basePos_ = ms;
+    baseAt_.restart();
+}
+
+void TWinamp::refresh(bool force) {
+    if (!usable()) {
+        reading_ = {};
+        return;
+    }
+    if (!force && !dirty_ && readAt_.isValid() && readAt_.elapsed() < timing_.refreshMs)
+        return;
+    // A player that did not answer is not asked again at once, not even for a command, so the
+    // window stays usable.
+    if (!reading_.ok && failedAt_.isValid() && failedAt_.elapsed() < kRetryMs)
+        return;
+    const PeerReading r = peer_->read();
+    dirty_ = false;
+    readAt_.restart();
+    reading_ = r;
+    if (!r.ok) {
+        failedAt_.restart();
+        return;
+    }
+    follow(r);
+}
+
+void TWinamp::follow(const PeerReading& r) {
+    const bool onFragment = ours(r);
+    if (onFragment && r.lengthUs >= 0)
+        lengthUs_ = r.lengthUs;
+    const Mode before = mode_;
+    if (mode_ != Mode::Stopped) {
+        if (!onFragment || r.status == kStopped) {
+            // Played to its end, or the player went on to something else: either way the
+            // fragment is over here, and nothing else is to play in its place.
+            if (!onFragment && r.status == kPlaying)
+                peer_->command(QStringLiteral("Stop"));
+            mode_ = Mode::Stopped;
+            stopPos_ = lengthUs_ >= 0 ? lengthMs() : 0;
+            heldPos_.reset();
+            return;
+        }
+        mode_ = r.status == kPlaying ? Mode::Playing : Mode::Paused;
+    } else if (onFragment && r.status == kPlaying) {
+        mode_ = Mode::Playing; // started from the player's own controls
+    }
+    if (mode_ != Mode::Playing)
+        return;
+    heldPos_.reset();
+    const int reported = static_cast<int>(r.positionUs / 1000);
+    const int predicted = basePos_ + static_cast<int>(baseAt_.elapsed());
+    if (before == Mode::Playing && reported < predicted && predicted - reported < kSmoothMs)
+        setBase(predicted);
+    else
+        setBase(reported);
+}
+
+std::optional<PeerReading>
+TWinamp::awaitReading(const std::function<bool(const PeerReading&)>& pred, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const PeerReading r = peer_->read();
+        if (!r.ok)
+            return std::nullopt;
+        if (pred(r))
+            return r;
+        if (clock.elapsed() >= ms)
+            return std::nullopt;
+        QThread::msleep(kPollMs);
+    }
+}
+
+bool TWinamp::commandAndAwait(const QString& method, const QString& status) {
+    if (!peer_->command(method))
+        return false;
+    const auto r = awaitReading([&](const PeerReading& p) { return ours(p) && p.status == status; },
+                                kConfirmMs);
+    dirty_ = true;
+    if (!r)
+        return false;
+    reading_ = *r;
+    readAt_.restart();
+    dirty_ = false;
+    return true;
+}
+
+// Leaves the player paused at the start of the fragment, the fragment alone in its playlist.
+bool TWinamp::putFragmentOnPeer() {
+    const QFileInfo file(fragment_);
+    if (!file.isFile() || !file.isReadable())
+        return false;
+    if (offer_.loop)
+        peer_->setLoopNone();
+    std::optional<PeerReading> r;
+    if (loadWay_ == LoadWay::OpenUri) {
+        const QString url = QUrl::fromLocalFile(fragment_).toString(QUrl::FullyEncoded);
+        if (!peer_->command(QStringLiteral("OpenUri"), {url}))
+            return false;
+        // Paused before the first sound.
+        peer_->command(QStringLiteral("Pause"));
+        // A file it cannot play shows up and is gone again: no need to wait any longer.
+        bool seen = false;
+        r = awaitReading(
+            [&](const PeerReading& p) {
+                const bool now = ours(p);
+                const bool dropped = seen && !now;
+                seen = seen || now;
+                return (now && p.lengthUs >= 0) || dropped;
+            },
+            timing_.settleMs);
+        if (r && !ours(*r))
+            return false;
+    } else {
+        // The program's command line hands the file to the running player, which starts it at
+        // once: silenced until it is paused and back at the start. The path is absolute, so it
+        // is never taken for an option.
+        const double volume = peer_->read().volume;
+        if (volume > 0)
+            peer_->setVolume(0);
+        if (programs_.runBriefly(program_, {fragment_}, timing_.settleMs))
+            r = awaitReading(
+                [this](const PeerReading& p) { return ours(p) && p.status != kStopped; },
+                timing_.settleMs);
+        if (r && r->status == kPlaying) {
+            peer_->command(QStringLiteral("Pause"));
+            r = awaitReading(
+                [this](const PeerReading& p) { return ours(p) && p.status == kPaused; },
+                kConfirmMs);
+        }
+        if (volume > 0)
+            peer_->setVolume(volume);
+    }
+    if (!r)
+        return false;
+    if (r->status != kPaused) {
+        peer_->command(QStringLiteral("Pause"));
+        r = awaitReading([this](const PeerReading& p) { return ours(p) && p.status == kPaused; },
+                         kConfirmMs);
+        if (!r)
+            return false;
+    }
+    if (r->lengthUs < 0)
+        r = awaitReading([this](const PeerReading& p) { return ours(p) && p.lengthUs >= 0; },
+                         timing_.settleMs);
+    if (!r)
+        return false;
+    if (r->positionUs != 0)
+        peer_->setPosition(r->trackId, 0);
+    lengthUs_ = r->lengthUs;
+    dirty_ = true;
+    return true;
+}
+
+void TWinamp::seekPeer(int ms) {
+    const qint64 us = qint64(ms) * 1000;
+    if (!reading_.trackId.isEmpty())
+        peer_->setPosition(reading_.trackId, us);
+    else
+        peer_->command(QStringLiteral("Seek"), {QVariant::fromValue(us - reading_.positionUs)});
+    reading_.positionUs = us;
+    setBase(ms);
+    if (mode_ == Mode::Paused)
+        heldPos_ = ms; // some players report the old place until they play again
+}
+
+int TWinamp::currentPosition() const {
+    if (fragment_.isEmpty())
+        return 0;
+    int ms = 0;
+    switch (mode_) {
+    case Mode::Stopped:
+        return stopPos_;
+    case Mode::Paused:
+        ms = heldPos_ ? *heldPos_ : static_cast<int>(reading_.positionUs / 1000);
+        break;
+    case Mode::Playing:
+        ms = basePos_ + static_cast<int>(baseAt_.elapsed());
+        break;
+    }
+    if (lengthUs_ >= 0)
+        ms = std::min(ms, lengthMs());
+    return std::max(ms, 0);
+}
+
+int TWinamp::Status() {
+    refresh(false);
+    if (!reading_.ok)
+        return 0;
+    switch (mode_) {
+    case Mode::Playing:
+        return 1;
+    case Mode::Paused:
+        return 3;
+    case Mode::Stopped:
+        break;
+    }
+    return 0;
+}
+
+PlayerState TWinamp::State() {
+    switch (Status()) {
+    case 1:
+        return PlayerState::Playing;
+    case 3:
+        return PlayerState::Paused;
+    default:
+        return PlayerState::Stopped;
+    }
+}
+
+int TWinamp::Position() {
+    refresh(false);
+    return reading_.ok ? currentPosition() : 0;
+}
+
+int TWinamp::Length() {
+    refresh(false);
+    if (!reading_.ok || fragment_.isEmpty())
+        return 1;
+    return lengthUs_ < 0 ? -1000 : lengthMs();
+}
+
+void TWinamp::SetVolume(int volume) {
+    const int v = std::clamp(volume, 0, 65535) * 255 / 65535;
+    if (usable())
+        peer_->setVolume(v / 255.0);
+}
+
+void TWinamp::Load(const QString& path) {
+    refresh(true);
+    if (!reading_.ok)
+        return;
+    const QFileInfo file(path);
+    fragment_ = file.absoluteFilePath();
+    fragmentCanonical_ = file.canonicalFilePath();
+    mode_ = Mode::Stopped;
+    stopPos_ = 0;
+    lengthUs_ = -1;
+    heldPos_.reset();
+    if (!putFragmentOnPeer()) {
+        // Not taken: the previous fragment must not stay ready to play in its place.
+        peer_->command(QStringLiteral("Stop"));
+    }
+    dirty_ = true;
+}
+
+void TWinamp::Play() {
+    refresh(true);
+    if (!reading_.ok || fragment_.isEmpty())
+        return;
+    switch (mode_) {
+    case Mode::Playing:
+        return;
+    case Mode::Paused:
+        if (commandAndAwait(QStringLiteral("Play"), kPlaying)) {
+            mode_ = Mode::Playing;
+            setBase(heldPos_ ? *heldPos_ : static_cast<int>(reading_.positionUs / 1000));
+            heldPos_.reset();
+        }
+        return;
+    case Mode::Stopped:
+        break;
+    }
+    // From the end, a fragment plays again from its start.
+    const int target = lengthUs_ >= 0 && stopPos_ >= lengthMs() ? 0 : stopPos_;
+    if (!(ours(reading_) && reading_.status == kPaused) && !putFragmentOnPeer())
+        return;
+    const PeerReading r = peer_->read();
+    if (!r.ok)
+        return;
+    if (std::abs(r.positionUs / 1000 - target) > 20)
+        peer_->setPosition(r.trackId, qint64(target) * 1000);
+    if (commandAndAwait(QStringLiteral("Play"), kPlaying)) {
+        mode_ = Mode::Playing;
+        setBase(target);
+    }
+}
+
+void TWinamp::Pause() {
+    refresh(true);
+    if (!reading_.ok)
+        return;
+    if (mode_ == Mode::Playing) {
+        if (commandAndAwait(QStringLiteral("Pause"), kPaused))
+            mode_ = Mode::Paused;
+    } else if (mode_ == Mode::Paused) {
+        if (commandAndAwait(QStringLiteral("Play"), kPlaying)) {
+            mode_ = Mode::Playing;
+            setBase(heldPos_ ? *heldPos_ : static_cast<int>(reading_.positionUs / 1000));
+            heldPos_.reset();
+        }
+    }
+}
+
+// The player is only paused: its own stop would forget the place, or the file.
+void TWinamp::Stop() {
+    refresh(true);
+    if (!reading_.ok || mode_ == Mode::Stopped)
+        return;
+    if (mode_ == Mode::Playing) {
+        const int playedTo = currentPosition();
+        if (!commandAndAwait(QStringLiteral("Pause"), kPaused))
+            return;
+        mode_ = Mode::Paused;
+        // The reading right after the pause may lag behind what was heard.
+        heldPos_ = std::max(playedTo, static_cast<int>(reading_.positionUs / 1000));
+    }
+    stopPos_ = currentPosition();
+    mode_ = Mode::Stopped;
+    heldPos_.reset();
+}
+
+void TWinamp::Seek(int ms) {
+    refresh(true);
+    if (!reading_.ok || fragment_.isEmpty())
+        return;
+    ms = std::max(ms, 0);
+    const bool known = lengthUs_ >= 0;
+    if (mode_ == Mode::Stopped) {
+        stopPos_ = known ? std::min(ms, lengthMs()) : ms;
+        return;
+    }
+    if (known && ms >= lengthMs()) {
+        // Beyond the end is the end.
+        if (mode_ == Mode::Playing && !commandAndAwait(QStringLiteral("Pause"), kPaused))
+            return;
+        mode_ = Mode::Stopped;
+        stopPos_ = lengthMs();
+        heldPos_.reset();
+        return;
+    }
+    seekPeer(ms);
+}
+
+} // namespace ortavina

@@ -1,0 +1,102 @@
+// The external player: a desktop media player driven over its MPRIS interface on the session bus,
+// used as the second playback back-end.
+#pragma once
+
+#include "platform/programs.h"
+#include "platform/sessionbus.h"
+#include "player/backend.h"
+#include "winamp/mprispeer.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ortavina {
+
+class TWinamp final : public PlaybackBackend {
+public:
+    struct Timing {
+        int attempts = 101;  // looks for the player's bus name this often after launching it,
+        int pauseMs = 100;   // this far apart
+        int callMs = 300;    // no bus call waits longer
+        int settleMs = 2000; // for the player to take a file
+        int refreshMs = 250; // a reading is trusted this long while nothing is announced
+    };
+
+    // Launches the player at winampPath (or finds one already running) and connects to it.
+    // WinampState() tells the outcome.
+    TWinamp(const QString& winampPath, SessionBus& bus, Programs& programs, Timing timing);
+    TWinamp(const QString& winampPath, SessionBus& bus, Programs& programs)
+        : TWinamp(winampPath, bus, programs, Timing{}) {}
+    ~TWinamp() override;
+    TWinamp(const TWinamp&) = delete;
+    TWinamp& operator=(const TWinamp&) = delete;
+
+    // 0 = connected, -1 = not connected.
+    int WinampState() const { return winampState_; }
+    // The bus name found, empty when not connected.
+    const QString& BusName() const { return busName_; }
+
+    // 1 = playing, 3 = paused, anything else = stopped.
+    int Status();
+    // 0..65535, scaled to the player's 0..255 and on to its 0..1.
+    void SetVolume(int volume) override;
+
+    void Load(const QString& path) override;
+    void Play() override;
+    void Pause() override;
+    void Stop() override;
+    PlayerState State() override;
+    int Position() override;
+    int Length() override;
+    void Seek(int ms) override;
+    bool External() const override { return true; }
+
+private:
+    enum class Mode { Stopped, Playing, Paused };
+    enum class LoadWay { OpenUri, CommandLine };
+
+    void connectTo(const QString& path);
+    std::optional<QString> findPeer(const QString& fileName, std::optional<qint64> pid);
+    bool usable() const;
+    void refresh(bool force);
+    void follow(const PeerReading& r);
+    bool ours(const PeerReading& r) const;
+    std::optional<PeerReading> awaitReading(const std::function<bool(const PeerReading&)>& pred,
+                                            int ms);
+    bool putFragmentOnPeer();
+    bool commandAndAwait(const QString& method, const QString& status);
+    void seekPeer(int ms);
+    int lengthMs() const;
+    int currentPosition() const;
+    void setBase(int ms);
+
+    Timing timing_;
+    SessionBus& bus_;
+    Programs& programs_;
+    QString program_;
+    int winampState_ = -1;
+    QString busName_;
+    std::unique_ptr<MprisPeer> peer_;
+    PeerOffer offer_;
+    LoadWay loadWay_ = LoadWay::OpenUri;
+
+    QString fragment_; // absolute path of the loaded file, empty before the first Load
+    QString fragmentCanonical_;
+    Mode mode_ = Mode::Stopped;
+    int stopPos_ = 0;            // where a stopped fragment stands
+    qint64 lengthUs_ = -1;       // as the player last told it for the fragment
+    std::optional<int> heldPos_; // a seek target while paused, until the player plays again
+
+    PeerReading reading_;
+    int basePos_ = 0; // the playing position at baseAt_
+    QElapsedTimer baseAt_;
+    QElapsedTimer readAt_;
+    bool dirty_ = true;
+    QElapsedTimer failedAt_;
+};
+
+} // namespace ortavina
