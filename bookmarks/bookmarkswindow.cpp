@@ -35,8 +35,12 @@ private:
     const QPersistentModelIndex& hot_;
 };
 
+// The position is the item's data, not a column: a screen reader hears the captions only.
+constexpr int kPositionRole = Qt::UserRole;
+
 QTreeWidgetItem* makeItem(const QString& caption, const QString& position) {
-    auto* item = new QTreeWidgetItem(QStringList{caption, position});
+    auto* item = new QTreeWidgetItem(QStringList{caption});
+    item->setData(0, kPositionRole, position);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     return item;
 }
@@ -47,9 +51,7 @@ TZakl::TZakl(QWidget* owner, Beeper* beeper)
     : QWidget(owner, Qt::Window), beeper_(beeper), ui_(std::make_unique<Ui::TZakl>()) {
     ui_->setupUi(this);
     QTreeWidget* list = ui_->Bookmark;
-    list->setColumnHidden(1, true);
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list->header()->setStretchLastSection(true);
     list->setMouseTracking(true);
     list->viewport()->installEventFilter(this);
     list->setItemDelegate(new HotTrackDelegate(hot_, list));
@@ -70,6 +72,9 @@ TZakl::TZakl(QWidget* owner, Beeper* beeper)
     hintWindow_ = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
     hintWindow_->setObjectName(QStringLiteral("HintWindow"));
     hintWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
+    // It opens under the cursor: clicks and double clicks must reach the list beneath it.
+    hintWindow_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hintWindow_->setWindowFlag(Qt::WindowTransparentForInput);
     hintWindow_->setFont(QToolTip::font());
     hintWindow_->setMargin(2);
     hintWindow_->setStyleSheet(
@@ -131,7 +136,7 @@ QString TZakl::Caption(const QTreeWidgetItem* item) {
 }
 
 QString TZakl::PositionText(const QTreeWidgetItem* item) {
-    return item->text(1);
+    return item->data(0, kPositionRole).toString();
 }
 
 void TZakl::SelectFirst() {

@@ -19,7 +19,7 @@ namespace ortavina {
 class Beeper;
 
 // Zakl, the bookmarks window. Its list is the only store of bookmarks while the program runs: each
-// item's caption is the name, its hidden second column the position text "fragment,ms".
+// item's caption is the name, its data the position text "fragment,ms".
 // The selected caption is shown in a hint at the mouse cursor half a second after a selection.
 class TZakl : public QWidget {
     Q_OBJECT

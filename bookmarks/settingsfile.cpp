@@ -1,7 +1,9 @@
 #include "bookmarks/settingsfile.h"
 
+#include "platform/textcodec.h"
 #include "player/leadingint.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -91,7 +93,8 @@ QString settingsFilePath(const QString& homePath, const QString& bookId) {
 BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base) {
     BookSettings s = base;
     s.bookmarks.clear();
-    QString text = QString::fromUtf8(bytes);
+    // Files of the Windows version are Windows-1251; ours are UTF-8.
+    QString text = decodeBookText(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     QStringList lines;
     qsizetype pos = 0;
@@ -126,12 +129,28 @@ BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base
     return s;
 }
 
-std::optional<BookSettings> readBookSettingsFile(const QString& path, const BookSettings& base) {
+SettingsRead readBookSettingsFile(const QString& path, const BookSettings& base) {
     constexpr qint64 kReadLimit = 64 << 20;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return parseBookSettings(file.read(kReadLimit), base);
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return {errno == ENOENT || errno == ENOTDIR ? SettingsRead::Missing
+                                                    : SettingsRead::Unreadable,
+                base};
+    // Opened without blocking: a FIFO in its place must not hang the start.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {SettingsRead::Unreadable, base};
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {SettingsRead::Unreadable, base};
+    }
+    const QByteArray bytes = file.read(kReadLimit);
+    if (file.error() != QFileDevice::NoError)
+        return {SettingsRead::Unreadable, base};
+    return {SettingsRead::Read, parseBookSettings(bytes, base)};
 }
 
 QByteArray formatBookSettings(const BookSettings& s) {
@@ -148,16 +167,58 @@ QByteArray formatBookSettings(const BookSettings& s) {
     return out;
 }
 
+namespace {
+
+// mkstemp's six letters and digits after "<file>.".
+bool isOurTemporaryName(const QString& name, const QString& fileName) {
+    if (name.size() != fileName.size() + 7 || !name.startsWith(fileName + QLatin1Char('.')))
+        return false;
+    for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int removeStaleTemporaries(const QString& path) {
+    const QFileInfo info(path);
+    const QString fileName = info.fileName();
+    int removed = 0;
+    const QStringList entries =
+        QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : entries) {
+        if (!isOurTemporaryName(name, fileName))
+            continue;
+        const QString full = info.absolutePath() + QLatin1Char('/') + name;
+        struct stat st {};
+        const QByteArray encoded = QFile::encodeName(full);
+        // Only a plain file of ours: never a link, nothing of another user's.
+        if (::lstat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::getuid() && ::unlink(encoded.constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
     const QByteArray dir = QFile::encodeName(info.absolutePath());
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+    struct stat old {};
+    const bool exists = ::stat(target.constData(), &old) == 0;
+    // A rename would replace even a file we may not write: ask first, and respect a file marked
+    // read-only even where permissions would not stop us.
+    if (exists && (::access(target.constData(), W_OK) != 0 ||
+                   (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+        return false;
     QByteArray temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
-    struct stat old {};
-    ::fchmod(fd, ::stat(target.constData(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+    ::fchmod(fd, exists ? (old.st_mode & 07777) : 0644);
     const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     if (::close(fd) != 0 || !written || ::rename(temp.constData(), target.constData()) != 0) {
         ::unlink(temp.constData());

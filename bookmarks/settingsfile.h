@@ -41,13 +41,23 @@ QString settingsFilePath(const QString& homePath, const QString& bookId);
 // character, as the format's line ends are taken off that way.
 BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base);
 
-// The settings file at path read over base; nothing when it cannot be opened.
-std::optional<BookSettings> readBookSettingsFile(const QString& path, const BookSettings& base);
+// The settings file at path read over base. A file that is not there is a first run; one that is
+// there but cannot be read (not a plain file, no permission) must not be written over.
+struct SettingsRead {
+    enum Status { Missing, Read, Unreadable } status = Missing;
+    BookSettings settings;
+};
+SettingsRead readBookSettingsFile(const QString& path, const BookSettings& base);
 
 QByteArray formatBookSettings(const BookSettings& settings);
 
+// Removes what a write cut short left beside the file at path (our own temporary copies of
+// it, nothing else); returns how many.
+int removeStaleTemporaries(const QString& path);
+
 // Replaces the file whole: a temporary file beside it, flushed to disk, then renamed over it.
-// A crash at any moment leaves either the old file or the new one.
+// A crash at any moment leaves either the old file or the new one. A file that may not be
+// written (no write permission for us, or marked read-only) is left as it is: false.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes);
 
 } // namespace ortavina

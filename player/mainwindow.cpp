@@ -34,7 +34,6 @@ TForm1::TForm1(Platform& platform, Playback& playback, Volume& volume, QWidget* 
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    ui->Track->setTracking(false); // a drag seeks once, where it is let go
     ui->ToolBar1->setEnabled(false);
     playback_.SetHost(this);
     createMenu();
@@ -86,10 +85,16 @@ void TForm1::connectHandlers() {
     on(ui->ToolButton13, &TForm1::ToolButton13Click);
     on(ui->ToolButton14, &TForm1::ToolButton14Click);
     on(ui->ToolButton10, &TForm1::ToolButton10Click);
-    connect(ui->Track, &QSlider::valueChanged, this,
-            guarded([this](int value) { TrackChange(value); }));
+    // Keys and clicks on the bar seek at once; a drag seeks where it is let go.
+    connect(ui->Track, &QSlider::actionTriggered, this, guarded([this](int action) {
+                if (action != QAbstractSlider::SliderMove)
+                    TrackChange(ui->Track->sliderPosition());
+            }));
+    connect(ui->Track, &QSlider::sliderReleased, this,
+            guarded([this] { TrackChange(ui->Track->sliderPosition()); }));
     connect(playback_.Timer1, &QTimer::timeout, this, guarded([this] { playback_.Timer1Timer(); }));
-    connect(ui->Vol, &QSlider::valueChanged, this, guarded([this](int value) { VolChange(value); }));
+    connect(ui->Vol, &QSlider::valueChanged, this,
+            guarded([this](int value) { VolChange(value); }));
     connect(&volume_, &Volume::showSlider, this, [this](int value) {
         const QSignalBlocker shownOnly(ui->Vol); // what the sound server says is not written back
         ui->Vol->setValue(value);
@@ -183,6 +188,7 @@ void TForm1::readBookDescription() {
 
 void TForm1::ShowTitle(const QString& title) {
     ui->Glav->setText(title);
+    ui->Glav->setCursorPosition(0); // a long title shows its beginning
 }
 
 void TForm1::ShowFragmentOpened() {
@@ -220,7 +226,7 @@ void TForm1::ShowTick(const TickInfo& tick) {
     ui->ToolButton12->setChecked(Info->isVisible());
     ui->ToolBar1->setEnabled(true);
     ui->Track->setEnabled(true);
-    {
+    if (!ui->Track->isSliderDown()) {             // the thumb stays where the user holds it
         const QSignalBlocker detached(ui->Track); // a programmatic move seeks nothing
         ui->Track->setValue(scaled(tick.position, 1000, tick.length));
     }
@@ -340,12 +346,19 @@ void TForm1::ReadBookSettings() {
     BookSettings defaults;
     defaults.html.visible = book_.ShowInfoDefault ? 1 : 0;
     defaults.info.visible = book_.ShowIllustrationsDefault ? 1 : 0;
-    settingsRead_ = true;
-    const std::optional<BookSettings> stored = readBookSettingsFile(SettingsFileName(), defaults);
-    ApplySettings(stored.value_or(defaults));
-    if (!stored)
+    removeStaleTemporaries(SettingsFileName());
+    const SettingsRead stored = readBookSettingsFile(SettingsFileName(), defaults);
+    ApplySettings(stored.settings);
+    if (stored.status == SettingsRead::Unreadable) {
+        // Its bookmarks are still in it: this run never writes over it.
+        platform_.dialogs.messageBox(this, texts::CannotReadBookmarks,
+                                     texts::SavingBookmarksCaption, MbButtons::Ok, MbIcon::Error);
         return;
-    for (const BookmarkEntry& b : stored->bookmarks)
+    }
+    settingsRead_ = true;
+    if (stored.status == SettingsRead::Missing)
+        return;
+    for (const BookmarkEntry& b : stored.settings.bookmarks)
         Zakl->Append(b.caption, b.position);
     Zakl->SelectFirst();
     Zakl->Refit();

@@ -40,10 +40,41 @@ QStringList splitIniLines(const QString& rawText, int maxLines) {
     return lines;
 }
 
+namespace {
+
+// The bytes of the first maxLines lines: the encoding is decided over what is used, never over
+// text beyond it.
+QByteArray leadingLines(const QByteArray& bytes, int maxLines) {
+    qsizetype end = 0;
+    for (int n = 0; n < maxLines; ++n) {
+        const qsizetype nl = bytes.indexOf('\n', end);
+        if (nl < 0)
+            return bytes;
+        end = nl + 1;
+    }
+    return bytes.left(end);
+}
+
+// Drops a UTF-8 sequence that a read limit cut off at the end.
+QByteArray withoutCutSequence(QByteArray bytes) {
+    for (int back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back for the lead
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length > back)
+            bytes.chop(back);
+        break;
+    }
+    return bytes;
+}
+
+} // namespace
+
 BookDescription parseStartIni(const QByteArray& bytes, const QString& currentDir) {
     BookDescription book;
     book.found = true;
-    const QStringList lines = splitIniLines(decodeBookText(bytes), 6);
+    const QStringList lines = splitIniLines(decodeBookText(leadingLines(bytes, 6)), 6);
     if (lines.size() >= 1)
         book.bookId = lines[0];
     if (lines.size() >= 2)
@@ -69,7 +100,10 @@ BookDescription readStartIni(const QString& path, const QString& currentDir) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     // Six lines of 254 characters at most are ever used; a huge file is not read whole.
-    const QByteArray bytes = file.read(6 * 4 * (kLineLimit + 2));
+    constexpr qint64 kReadLimit = 6 * 4 * (kLineLimit + 2);
+    QByteArray bytes = file.read(kReadLimit);
+    if (bytes.size() == kReadLimit)
+        bytes = withoutCutSequence(bytes);
     return parseStartIni(bytes, currentDir);
 }
 

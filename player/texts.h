@@ -9,6 +9,7 @@ inline const QString InsertDisc = QStringLiteral("Вставьте CD-ROM \"Ор
 inline const QString AskHomeFolder = QStringLiteral("Укажите каталог для хранения закладок");
 inline const QString CannotCreateFolder = QStringLiteral("Не могу создать каталог");
 inline const QString CannotSaveBookmarks = QStringLiteral("Не могу сохранить закладки");
+inline const QString CannotReadBookmarks = QStringLiteral("Не могу прочитать закладки");
 inline const QString SavingBookmarksCaption = QStringLiteral("Сохранение закладок");
 inline const QString BookmarksCaption = QStringLiteral("Закладки");
 inline const QString DeleteBookmarkQuestion = QStringLiteral("Удалить закладку \"%1\"?");

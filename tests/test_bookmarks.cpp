@@ -7,6 +7,9 @@
 #include "windows/illustrationswindow.h"
 #include "windows/infowindow.h"
 
+#include <QAccessible>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -14,6 +17,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace ortavina;
 using namespace ortavina::test;
@@ -369,4 +374,82 @@ TEST(BookmarksWindow, RestingTheMouseOnAnItemSelectsIt) {
     EXPECT_EQ(list->viewport()->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(z.Selected(), z.Item(0)); // not at once
     EXPECT_TRUE(waitUntil([&] { return z.Selected() == z.Item(1); }, 2000));
+}
+
+TEST(Bookmarks, ASettingsFileThatCannotBeReadIsNeverWrittenOver) {
+    Shelf shelf;
+    Session probe;
+    const QString file = probe.f.settingsFile();
+    ASSERT_TRUE(QDir().mkdir(file)); // there, but no file that can be read
+    ::mkfifo((file + "/inside").toUtf8().constData(), 0600);
+    Session run(probe.f.home.path());
+    ASSERT_EQ(run.f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(run.f.dialogs.messages[0].text, texts::CannotReadBookmarks);
+    EXPECT_EQ(run.f.dialogs.messages[0].caption, texts::SavingBookmarksCaption);
+    EXPECT_EQ(run.f.dialogs.messages[0].icon, MbIcon::Error);
+    run.form().N8Click();
+    run.form().close();
+    EXPECT_EQ(run.f.dialogs.messages.size(), 1u); // said once
+    EXPECT_TRUE(QFileInfo(file).isDir());
+    EXPECT_TRUE(QFileInfo::exists(file + "/inside"));
+}
+
+TEST(Bookmarks, AReadOnlySettingsFileIsReportedAndKeptByteForByte) {
+    Shelf shelf;
+    Session probe;
+    const QString file = probe.f.settingsFile();
+    writeFile(file, kHeader + "Старая\n1,1000\n");
+    ASSERT_TRUE(
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = readFile(file);
+    Session run(probe.f.home.path());
+    EXPECT_EQ(run.zakl().Count(), 1); // read as usual
+    run.form().N8Click();
+    ASSERT_FALSE(run.f.dialogs.messages.empty());
+    EXPECT_EQ(run.f.dialogs.messages.back().text, texts::CannotSaveBookmarks);
+    EXPECT_EQ(run.zakl().Count(), 2); // the list keeps the change
+    run.form().close();
+    EXPECT_EQ(readFile(file), before);
+}
+
+TEST(Bookmarks, TemporariesLeftByAnInterruptedSaveGoAtTheNextStart) {
+    Shelf shelf;
+    Session probe;
+    const QString file = probe.f.settingsFile();
+    writeFile(file + ".Ab12Cd", "cut short");
+    writeFile(file + ".notours", "someone else's");
+    Session run(probe.f.home.path());
+    EXPECT_FALSE(QFileInfo::exists(file + ".Ab12Cd"));
+    EXPECT_TRUE(QFileInfo::exists(file + ".notours"));
+}
+
+TEST(BookmarksWindow, TheHintNeverTakesTheMouse) {
+    Shelf shelf;
+    Session run;
+    const QLabel* hint = run.zakl().HintWindow();
+    EXPECT_TRUE(hint->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(hint->windowFlags().testFlag(Qt::WindowTransparentForInput));
+}
+
+TEST(BookmarksWindow, AScreenReaderHearsTheCaptionsOnly) {
+    Shelf shelf;
+    Session run;
+    run.zakl().Append("Первая", "0,62300");
+    run.zakl().Append("Вторая", "1,5000");
+    run.zakl().show();
+    run.zakl().Bookmark()->doItemsLayout(); // as the first paint would
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(run.zakl().Bookmark());
+    ASSERT_NE(list, nullptr);
+    QStringList heard;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface* child = list->child(i);
+        if (!child)
+            continue;
+        const QString name = child->text(QAccessible::Name);
+        EXPECT_FALSE(name.contains(QStringLiteral("62300")) || name.contains(QStringLiteral("5000")))
+            << name.toStdString();
+        if (!child->state().invisible)
+            heard.append(name);
+    }
+    EXPECT_EQ(heard, (QStringList{"Первая", "Вторая"}));
 }

@@ -8,6 +8,7 @@
 #include "windows/infowindow.h"
 
 #include <QFile>
+#include <QSlider>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -198,4 +199,46 @@ TEST(MainWindow, TheTransportButtonsShowWhatHappened) {
     o.ui().ToolButton1->click();
     EXPECT_TRUE(o.ui().ToolButton1->isChecked());
     EXPECT_EQ(o.f.scripted->State(), PlayerState::Playing);
+}
+
+TEST(MainWindow, ALongTitleShowsItsBeginning) {
+    TempBook book;
+    book.startIni({"long", "Длинное", "start.htm", "mp3"});
+    book.pages();
+    const QString title = QStringLiteral("Очень длинное название главы, которое не помещается");
+    book.mp3("mp3/a.mp3", std::pair{QStringLiteral("Автор"), title.left(30)});
+    FormFixture f;
+    f.form().FormCreate();
+    EXPECT_TRUE(f.ui().Glav->text().startsWith(QStringLiteral("Автор - Очень")));
+    EXPECT_EQ(f.ui().Glav->cursorPosition(), 0);
+}
+
+TEST(MainWindow, TheIllustrationsButtonShowsItsWindow) {
+    Opened o;
+    o.form().Info->show();
+    o.playback().Timer1Timer();
+    EXPECT_TRUE(o.ui().ToolButton12->isChecked());
+    o.form().Info->hide();
+    o.playback().Timer1Timer();
+    EXPECT_FALSE(o.ui().ToolButton12->isChecked());
+}
+
+TEST(MainWindow, ADragSeeksWhereItIsLetGoWhateverTheTicksDidMeanwhile) {
+    for (bool paused : {false, true}) {
+        Opened o;
+        o.playback().Timer1->stop();
+        o.f.scripted->Force(paused ? PlayerState::Paused : PlayerState::Playing, 0, 100000);
+        QSlider* bar = o.ui().Track;
+        bar->setSliderDown(true); // the user takes the thumb...
+        bar->setSliderPosition(700);
+        o.f.advance(50); // ...ticks come while it is held...
+        o.f.advance(50);
+        EXPECT_EQ(bar->sliderPosition(), 700);
+        bar->setSliderDown(false); // ...and lets go
+        EXPECT_EQ(o.f.scripted->Position(), 70000) << paused;
+        EXPECT_EQ(o.f.scripted->State(), PlayerState::Playing) << paused;
+        // A key on the bar seeks at once.
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        EXPECT_EQ(o.f.scripted->Position(), 69900) << paused;
+    }
 }

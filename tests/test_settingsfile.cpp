@@ -2,12 +2,15 @@
 
 #include "support.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,10 +119,10 @@ TEST(SettingsFile, MalformedFilesReadWithoutLosingBookmarks) {
         {"a 2000-character caption",
          "0,\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\n" + QByteArray(2000, 'c') + "\n1,2\n", 0,
          QString(), 2, 1},
-        {"invalid UTF-8 and zero bytes",
+        {"invalid UTF-8 is Windows-1251, and zero bytes are kept out",
          QByteArray("0,\xff\xfe\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\n") +
              QByteArray("\0\xc3\n", 3) + "1,2\n",
-         0, QStringLiteral("\uFFFD\uFFFD"), 2, 1},
+         0, QStringLiteral("яю"), 2, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -189,4 +192,67 @@ TEST(SettingsFile, KillDuringWritesNeverLeavesACutFile) {
         lastComplete = read.bookmarks.size();
         s = read;
     }
+}
+
+TEST(SettingsFile, AFileOfTheWindowsVersionKeepsItsCaptions) {
+    const QByteArray bytes = cp1251(QStringLiteral("0,C:\\Program Files\\Плеер\\player.exe\n"
+                                                   "0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\n"
+                                                   "Глава первая.(01:02)\n0,62000\n"));
+    const BookSettings read = parseBookSettings(bytes, {});
+    EXPECT_EQ(read.winampPath, QStringLiteral("C:\\Program Files\\Плеер\\player.exe"));
+    ASSERT_EQ(read.bookmarks.size(), 1u);
+    EXPECT_EQ(read.bookmarks[0].caption, QStringLiteral("Глава первая.(01:02)"));
+    // Written back as UTF-8, which reads the same.
+    EXPECT_EQ(parseBookSettings(formatBookSettings(read), {}).bookmarks[0].caption,
+              read.bookmarks[0].caption);
+    EXPECT_TRUE(formatBookSettings(read).contains(QStringLiteral("Глава").toUtf8()));
+}
+
+TEST(SettingsFile, OnlyOurOwnStaleTemporariesAreRemoved) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/book.ini";
+    const struct {
+        const char* name;
+        bool removed;
+    } files[] = {
+        {"book.ini.a1B2c3", true},   {"book.ini.ZZZZZZ", true},   {"book.ini", false},
+        {"book.ini.a1B2c", false},   {"book.ini.a1B2c3d", false}, {"book.ini.a1-2c3", false},
+        {"other.ini.a1B2c3", false}, {"book.ini~", false},
+    };
+    for (const auto& f : files)
+        writeFile(dir.path() + "/" + f.name, "x");
+    ASSERT_EQ(::symlink((dir.path() + "/book.ini").toUtf8().constData(),
+                        (dir.path() + "/book.ini.link00").toUtf8().constData()),
+              0);
+    EXPECT_EQ(removeStaleTemporaries(file), 2);
+    for (const auto& f : files)
+        EXPECT_EQ(QFileInfo::exists(dir.path() + "/" + f.name), !f.removed) << f.name;
+    EXPECT_TRUE(QFileInfo(dir.path() + "/book.ini.link00").isSymLink());
+}
+
+TEST(SettingsFile, AFileThatMayNotBeWrittenIsLeftAsItIs) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/book.ini";
+    writeFile(file, "old\n");
+    ASSERT_TRUE(
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    EXPECT_FALSE(writeFileAtomically(file, "new\n"));
+    EXPECT_EQ(readFile(file), QByteArray("old\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST(SettingsFile, WhatCannotBeReadIsToldApartFromWhatIsNotThere) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/book.ini";
+    EXPECT_EQ(readBookSettingsFile(file, {}).status, SettingsRead::Missing);
+    ASSERT_TRUE(QDir().mkdir(file));
+    EXPECT_EQ(readBookSettingsFile(file, {}).status, SettingsRead::Unreadable);
+    QDir().rmdir(file);
+    ASSERT_EQ(::mkfifo(file.toUtf8().constData(), 0600), 0);
+    EXPECT_EQ(readBookSettingsFile(file, {}).status, SettingsRead::Unreadable); // and no hang
+    QFile::remove(file);
+    writeFile(file, "1,x\n");
+    const SettingsRead read = readBookSettingsFile(file, {});
+    EXPECT_EQ(read.status, SettingsRead::Read);
+    EXPECT_EQ(read.settings.playerMode, 1);
 }

@@ -95,3 +95,23 @@ TEST(StartIni, BinaryGarbageReadsWithoutHarm) {
     EXPECT_LE(book.bookId.size(), 254);
     EXPECT_TRUE(book.bookFolder.startsWith(kCwd + QLatin1Char('/')));
 }
+
+TEST(StartIni, TheEncodingIsDecidedOverTheLinesInUseOnly) {
+    const QByteArray utf8 =
+        QStringLiteral("книга\r\nЗаголовок\r\nstart.htm\r\nmp3\r\n1\r\n1\r\n").toUtf8();
+    // A Windows-1251 seventh line is never read.
+    const BookDescription withTail = parseStartIni(utf8 + cp1251("хвост\r\n"), kCwd);
+    EXPECT_EQ(withTail.bookId, QStringLiteral("книга"));
+    EXPECT_EQ(withTail.caption, QStringLiteral("Заголовок"));
+
+    // A UTF-8 character cut by the read limit does not turn the book into mojibake.
+    ortavina::test::TempBook book;
+    QByteArray longLast =
+        QStringLiteral("книга\r\nЗаголовок\r\nstart.htm\r\nmp3\r\n1\r\n").toUtf8();
+    while (longLast.size() < 7000)
+        longLast += QStringLiteral("ж").toUtf8();
+    book.write("start.ini", longLast);
+    const BookDescription cut = readStartIni("start.ini", kCwd);
+    EXPECT_EQ(cut.bookId, QStringLiteral("книга"));
+    EXPECT_EQ(cut.caption, QStringLiteral("Заголовок"));
+}

@@ -26,7 +26,8 @@ buttons = [
  None,
  ("ToolButton10","Закладки","bookmarks", True),
  ("ToolButton11","Информация о книге","info", True),
- ("ToolButton12","Иллюстрации","illustrations", False),
+ # Shown down while its window is visible, so it must be able to show a pressed state.
+ ("ToolButton12","Иллюстрации","illustrations", True),
  ("ToolButton15","Настройки","settings", False),
 ]
 items=[]
@@ -138,9 +139,9 @@ bm = f'''<widget class="QTreeWidget" name="Bookmark">
  {prop("rootIsDecorated",b(False))}
  {prop("uniformRowHeights",b(True))}
  {prop("headerHidden",b(True))}
- {prop("columnCount","<number>2</number>")}
+ {prop("columnCount","<number>1</number>")}
  {prop("accessibleName",s("Закладки"))}
  <column><property name="text"><string>Закладка</string></property></column>
- <column><property name="text"><string>Позиция</string></property></column>
+ 
 </widget>'''
 open(__import__('os').path.join(__import__('os').path.dirname(__file__), '..', 'forms', 'bookmarkswindow.ui'),'w').write(satellite("TZakl","Закладки",359,80, bm))
