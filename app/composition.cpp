@@ -10,6 +10,7 @@
 #include "platform/pulsemixer.h"
 #include "platform/registry.h"
 #include "platform/sessionbus.h"
+#include "platform/terminationsignals.h"
 #include "player/mainwindow.h"
 #include "player/texts.h"
 #include "player/volume.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QIcon>
+#include <QSessionManager>
 
 #include <cstdio>
 
@@ -79,6 +81,13 @@ int runApplication(int argc, char** argv) {
                               // it falls back to the built-in player.
                               {},
                               [] { return std::make_unique<PulseMixer>(); }});
+        // Ended from outside, or by the end of the desktop session: the same as the close box
+        // (halt, a bookmark where playback was, the settings file written), once.
+        TerminationSignals endings;
+        QObject::connect(&endings, &TerminationSignals::terminationRequested, &program.form(),
+                         &QWidget::close);
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &program.form(),
+                         [&program](QSessionManager&) { program.form().close(); });
         if (!program.Start())
             return 0;
         return TApplication::exec();

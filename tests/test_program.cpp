@@ -1,0 +1,53 @@
+// The program as a listener starts it: its own process, the sample book, the test sound server.
+#include "bookmarks/settingsfile.h"
+#include "support.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+bool playsThroughTheSoundServer(qint64 pid) {
+    return pactl({"list", "sink-inputs"})
+        .out.contains(QStringLiteral("application.process.id = \"%1\"").arg(pid));
+}
+
+} // namespace
+
+TEST(Program, EndedFromOutsideItLeavesItsPlaceAsTheCloseBoxDoes) {
+    const struct {
+        const char* name;
+        int signal;
+    } cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+    for (const auto& c : cases) {
+        QTemporaryDir config, home;
+        writeFile(config.path() + "/murkel.ini",
+                  "[Murkel]\nHomePath=" + home.path().toUtf8() + "\n");
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", config.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(ORTAVINA_BINARY), {sampleBook()});
+        ASSERT_TRUE(program.waitForStarted(5000)) << c.name;
+        ASSERT_TRUE(
+            waitUntil([&] { return playsThroughTheSoundServer(program.processId()); }, 15000))
+            << c.name;
+        ::kill(static_cast<pid_t>(program.processId()), c.signal);
+        ASSERT_TRUE(program.waitForFinished(10000)) << c.name;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(program.exitCode(), 0) << c.name;
+        const QByteArray saved = readFile(home.path() + "/ortavina-sample.ini");
+        const BookSettings read = parseBookSettings(saved, {});
+        ASSERT_EQ(read.bookmarks.size(), 1u) << c.name << ": " << saved.constData();
+        EXPECT_TRUE(read.bookmarks[0].position.startsWith("0,")) << c.name;
+        EXPECT_EQ(read.playerMode, 0) << c.name;
+    }
+}
