@@ -14,6 +14,7 @@
 #include "player/texts.h"
 #include "player/timetext.h"
 #include "player/volume.h"
+#include "windows/buttonaccessibility.h"
 #include "windows/htmlview.h"
 #include "windows/illustrationswindow.h"
 #include "windows/infowindow.h"
@@ -30,6 +31,7 @@ namespace ortavina {
 TForm1::TForm1(Platform& platform, Playback& playback, Volume& volume, QWidget* parent)
     : QWidget(parent), platform_(platform), playback_(playback), volume_(volume),
       ui(std::make_unique<Ui::TForm1>()) {
+    installButtonAccessibility();
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |

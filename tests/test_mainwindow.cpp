@@ -7,6 +7,7 @@
 #include "windows/illustrationswindow.h"
 #include "windows/infowindow.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QSlider>
 #include <QTimer>
@@ -241,4 +242,26 @@ TEST(MainWindow, ADragSeeksWhereItIsLetGoWhateverTheTicksDidMeanwhile) {
         bar->triggerAction(QAbstractSlider::SliderPageStepSub);
         EXPECT_EQ(o.f.scripted->Position(), 69900) << paused;
     }
+}
+
+TEST(MainWindow, AScreenReaderActivatesAButtonAsAClickWould) {
+    Opened o;
+    auto activate = [](QWidget* button) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(a->actionInterface(), nullptr);
+        EXPECT_TRUE(a->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    activate(o.ui().ToolButton2); // Пауза
+    EXPECT_EQ(o.f.scripted->State(), PlayerState::Paused);
+    QAccessibleInterface* pause = QAccessible::queryAccessibleInterface(o.ui().ToolButton2);
+    EXPECT_TRUE(pause->state().checked);
+    EXPECT_EQ(pause->text(QAccessible::Name), QStringLiteral("Пауза"));
+    activate(o.ui().ToolButton1); // Читать
+    EXPECT_EQ(o.f.scripted->State(), PlayerState::Playing);
+    EXPECT_FALSE(pause->state().checked);
+    activate(o.ui().ToolButton8); // a plain button: the next fragment
+    EXPECT_EQ(o.playback().CurrentFragment(), 1);
 }
