@@ -1,9 +1,9 @@
 #include "platform/mpvplayer.h"
 
 #include "platform/errors.h"
+#include "platform/nativepath.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 
 #include <mpv/client.h>
 
@@ -187,7 +187,7 @@ void MpvPlayer::loadPaused(const QString& path) {
     mode_ = Mode::Stopped;
 
     // An absolute path can never be taken for an address or an option.
-    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    const QByteArray file = absoluteNative(path);
     const char* command[] = {"loadfile", file.constData(), "replace", nullptr};
     if (const int err = mpv_command(mpv_, command); err < 0)
         throw AppError(engineMessage(err));

@@ -1,6 +1,6 @@
 #include "player/besidefragment.h"
 
-#include <QFileInfo>
+#include "platform/nativepath.h"
 
 namespace ortavina {
 
@@ -15,7 +15,7 @@ QString illustrationPageFor(const QString& fragmentPath) {
     const QString page = replaceLastExtension(fragmentPath, QStringLiteral(".htm"));
     if (page.isNull())
         return page;
-    return QFileInfo::exists(page) ? page : kHelpPage;
+    return isRegularFile(page) ? page : kHelpPage;
 }
 
 } // namespace ortavina

@@ -1,12 +1,12 @@
 #include "player/catalogue.h"
 
-#include <QDir>
-#include <QFile>
+#include "platform/nativepath.h"
 
 #include <algorithm>
 #include <set>
 #include <utility>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace ortavina {
@@ -38,27 +38,42 @@ struct Walk {
     QStringList& files;
 };
 
+// The entries of a directory as the bytes on disk; "." and ".." left out.
+QStringList entriesOf(const QByteArray& native) {
+    QStringList names;
+    DIR* dir = ::opendir(native.constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(fromNative(name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
 void scan(const QString& folder, Walk& walk) {
     const QString listed = folder.isEmpty() ? QStringLiteral(".") : folder;
-    const QByteArray native = QFile::encodeName(listed);
+    const QByteArray native = toNative(listed);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return;
     if (!walk.entered.insert({st.st_dev, st.st_ino}).second)
         return;
 
-    QStringList names = QDir(listed).entryList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Unsorted);
+    QStringList names = entriesOf(native);
+    // Disc order by the names as they read; the bytes decide between names that read alike.
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = isoNameCompare(a, b);
-        return c != 0 ? c < 0 : a < b;
+        const int c = isoNameCompare(displayText(a), displayText(b));
+        return c != 0 ? c < 0 : toNative(a) < toNative(b);
     });
     for (const QString& name : names) {
         if (name.startsWith(QLatin1Char('.')))
             continue;
         const QString path = joinPath(folder, name);
         struct stat entry {};
-        if (::stat(QFile::encodeName(path).constData(), &entry) != 0)
+        if (::stat(toNative(path).constData(), &entry) != 0)
             continue; // dangling link or vanished entry
         if (S_ISDIR(entry.st_mode))
             scan(path, walk);

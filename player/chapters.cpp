@@ -1,5 +1,6 @@
 #include "player/chapters.h"
 
+#include "platform/nativepath.h"
 #include "player/catalogue.h"
 
 namespace ortavina {
@@ -43,7 +44,7 @@ int previousChapterStart(const QStringList& files, int current) {
 int findFragment(const QStringList& files, const QString& name) {
     const QString wanted = name.toUpper();
     for (int i = 0; i < files.size(); ++i) {
-        if (files[i].toUpper().contains(wanted))
+        if (displayText(files[i]).toUpper().contains(wanted))
             return i;
     }
     return -1;

@@ -2,6 +2,8 @@
 
 #include "platform/textcodec.h"
 
+#include "platform/nativepath.h"
+
 #include <QFile>
 
 namespace ortavina {
@@ -27,8 +29,8 @@ std::optional<QString> titleLineFromTrailer(QByteArrayView trailer) {
 }
 
 std::optional<QString> readTitleLine(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.isReadable())
+    QFile file;
+    if (!openRegularFile(path, file))
         return std::nullopt;
     const qint64 size = file.size();
     if (size < kTrailerSize || !file.seek(size - kTrailerSize))
@@ -40,7 +42,7 @@ QString fragmentTitle(const QString& path) {
     if (auto line = readTitleLine(path))
         return *line;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? path : path.mid(slash + 1);
+    return displayText(slash < 0 ? path : path.mid(slash + 1));
 }
 
 } // namespace ortavina

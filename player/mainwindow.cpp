@@ -8,6 +8,7 @@
 #include "bookmarks/settingsfile.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/nativepath.h"
 #include "platform/windowbounds.h"
 #include "player/homefolder.h"
 #include "player/startini.h"
@@ -174,7 +175,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::readBookDescription() {
-    const BookDescription book = readStartIni(QStringLiteral("start.ini"), QDir::currentPath());
+    const BookDescription book = readStartIni(QStringLiteral("start.ini"), currentDirectory());
     if (book.found) {
         if (book.caption)
             setWindowTitle(*book.caption);

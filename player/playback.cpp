@@ -1,13 +1,13 @@
 #include "player/playback.h"
 
 #include "bookmarks/bookmarktext.h"
+#include "platform/nativepath.h"
 #include "player/besidefragment.h"
 #include "player/catalogue.h"
 #include "player/chapters.h"
 #include "player/id3tag.h"
 #include "player/timetext.h"
 
-#include <QFileInfo>
 #include <QTimer>
 
 #include <limits>
@@ -77,7 +77,7 @@ bool Playback::OpenFragment(int index) {
     if (index < 0 || index >= FragmentCount())
         return false;
     const QString path = files_[index];
-    while (!QFileInfo::exists(path)) {
+    while (!isRegularFile(path)) {
         if (!host_->AskForDisc()) {
             host_->CloseProgram();
             return false;

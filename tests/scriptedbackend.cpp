@@ -1,10 +1,10 @@
 #include "scriptedbackend.h"
 
 #include "platform/errors.h"
+#include "platform/nativepath.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <memory>
@@ -36,8 +36,8 @@ int frameBitrate(const unsigned char* h) {
 } // namespace
 
 std::optional<int> estimateMp3LengthMs(const QString& path) {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openRegularFile(path, file))
         return std::nullopt;
     const QByteArray head = file.read(1 << 16);
     qint64 start = 0;

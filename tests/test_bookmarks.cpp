@@ -159,6 +159,7 @@ TEST(Bookmarks, ADoubleClickResumesTheBookmarkOneSecondBack) {
         QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at); // the button comes up
         EXPECT_EQ(run.playback().CurrentFragment(), fragment) << row;
         EXPECT_EQ(run.backend().Position(), position) << row;
         EXPECT_EQ(run.backend().State(), PlayerState::Playing) << row;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ortavina;
@@ -147,4 +148,22 @@ TEST(Startup, AStoredExternalChoiceWithoutAControllerFallsBackToTheBuiltInPlayer
 
     f.form().close();
     EXPECT_TRUE(readFile(f.settingsFile()).startsWith("0,/usr/bin/no-such-player\n"));
+}
+
+TEST(Startup, AFragmentWhoseNameIsNotUtf8PlaysAndShowsItsName) {
+    TempBook book;
+    book.startIni({"raw-names", "Имена", "start.htm", "mp3"});
+    book.pages();
+    const QByteArray folder = QFile::encodeName(book.path("mp3")) + '/' + cp1251("Глава 2");
+    ASSERT_EQ(::mkdir(QFile::encodeName(book.path("mp3")).constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+    QFile::copy(toneMp3(), "tone.tmp");
+    ASSERT_EQ(::rename("tone.tmp", (folder + '/' + cp1251("02 часть.mp3")).constData()), 0);
+    FormFixture f(makeMpv);
+    f.form().FormCreate();
+    ASSERT_EQ(f.playback().FragmentCount(), 1);
+    EXPECT_TRUE(f.dialogs.errors.empty()) << f.dialogs.errors.front().toStdString();
+    EXPECT_EQ(f.ui().Glav->text(), QStringLiteral("02 часть.mp3"));
+    EXPECT_EQ(f.backend().State(), PlayerState::Playing);
+    EXPECT_EQ(f.playback().FindFragment(QStringLiteral("ЧАСТЬ")), 0);
 }

@@ -1,6 +1,7 @@
 #include "windows/htmlview.h"
 
 #include "platform/errors.h"
+#include "platform/nativepath.h"
 #include "platform/textcodec.h"
 #include "player/texts.h"
 
@@ -38,11 +39,12 @@ HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent) {
 }
 
 void HtmlView::LoadFromFile(const QString& name) {
+    constexpr qint64 kPageLimit = 16 << 20;
     const QFileInfo info(name);
-    QFile file(name);
-    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
-        throw AppError(texts::CantLocateFile + name);
-    const QString html = decodeHtmlPage(file.readAll());
+    QFile file;
+    if (!openRegularFile(name, file))
+        throw AppError(texts::CantLocateFile + displayText(name));
+    const QString html = decodeHtmlPage(file.read(kPageLimit));
     setSearchPaths({info.absolutePath()});
     document()->setBaseUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
     setHtml(html);

@@ -1,0 +1,130 @@
+#include "platform/nativepath.h"
+
+#include "platform/textcodec.h"
+
+#include <QFile>
+#include <QList>
+
+#include <fcntl.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+namespace ortavina {
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;
+
+bool isEscape(char16_t c) {
+    return c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF;
+}
+
+QString escapeComponent(QByteArrayView part) {
+    if (isValidUtf8(part))
+        return QString::fromUtf8(part);
+    QString out;
+    out.reserve(part.size());
+    for (const char byte : part) {
+        const auto b = static_cast<unsigned char>(byte);
+        out.append(b < 0x80 ? QChar(b) : QChar(char16_t(kEscapeBase + b)));
+    }
+    return out;
+}
+
+bool statPath(QStringView path, mode_t type) {
+    struct stat st {};
+    return ::stat(toNative(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+}
+
+} // namespace
+
+QString fromNative(QByteArrayView bytes) {
+    QString out;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype slash = bytes.indexOf('/', start);
+        const qsizetype end = slash < 0 ? bytes.size() : slash;
+        out += escapeComponent(bytes.sliced(start, end - start));
+        if (slash < 0)
+            return out;
+        out += QLatin1Char('/');
+        start = slash + 1;
+    }
+}
+
+QByteArray toNative(QStringView path) {
+    QByteArray out;
+    qsizetype run = 0; // start of the current run of ordinary text
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i].unicode();
+        const bool paired = i > 0 && QChar::isHighSurrogate(path[i - 1].unicode());
+        if (isEscape(c) && !paired) {
+            out += path.sliced(run, i - run).toUtf8();
+            out += static_cast<char>(c - kEscapeBase);
+            run = i + 1;
+        }
+    }
+    out += path.sliced(run).toUtf8();
+    return out;
+}
+
+QString displayText(QStringView path) {
+    QString out;
+    bool first = true;
+    for (const QStringView part : path.split(QLatin1Char('/'))) {
+        if (!first)
+            out += QLatin1Char('/');
+        first = false;
+        const bool escaped =
+            std::any_of(part.begin(), part.end(), [](QChar c) { return isEscape(c.unicode()); });
+        out += escaped ? decodeCp1251(toNative(part)) : part.toString();
+    }
+    return out;
+}
+
+QString currentDirectory() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return QStringLiteral(".");
+        buffer.resize(buffer.size() * 2);
+    }
+    return fromNative(QByteArrayView(buffer.data()));
+}
+
+bool isRegularFile(QStringView path) {
+    return statPath(path, S_IFREG);
+}
+
+bool isDirectory(QStringView path) {
+    return statPath(path, S_IFDIR);
+}
+
+} // namespace ortavina
+
+namespace ortavina {
+
+bool openRegularFile(QStringView path, QFile& file) {
+    const int fd = ::open(toNative(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+QByteArray absoluteNative(QStringView path) {
+    if (path.startsWith(QLatin1Char('/')))
+        return toNative(path);
+    return toNative(currentDirectory()) + '/' + toNative(path);
+}
+
+} // namespace ortavina

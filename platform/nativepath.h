@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QFile;
+
+namespace ortavina {
+
+// Paths of a book's files hold the bytes on disk exactly. A name that is valid UTF-8 is held
+// as its text; a name that is not (Windows-1251 names copied from Windows archives) holds each
+// byte above 0x7F as the lone surrogate U+DC00 + byte, which no real text contains. Every file
+// operation on such a path goes through toNative; names are decoded only to show or compare
+// them (displayText).
+
+QString fromNative(QByteArrayView bytes);
+QByteArray toNative(QStringView path);
+
+// How a path or name is shown: each part UTF-8 where it is valid, else Windows-1251.
+QString displayText(QStringView path);
+
+// The current directory, as held above.
+QString currentDirectory();
+
+// Opens a regular file for reading without ever blocking (a FIFO or device in its place is
+// refused); false when it is not a regular file or cannot be opened.
+bool openRegularFile(QStringView path, QFile& file);
+
+// The path made absolute against the current directory, as bytes for a system call.
+QByteArray absoluteNative(QStringView path);
+
+// stat() of the path: a regular file or a directory there.
+bool isRegularFile(QStringView path);
+bool isDirectory(QStringView path);
+
+} // namespace ortavina
