@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "platform/beeper.h"
+#include "platform/defaultplayer.h"
 #include "platform/dialogs.h"
 #include "platform/mpvplayer.h"
 #include "platform/programs.h"
@@ -26,7 +27,9 @@ namespace ortavina {
 
 Program::Program(Seams seams)
     : seams_(std::move(seams)), platform_(std::make_unique<Platform>(
-                                    Platform{seams_.dialogs, seams_.registry, seams_.beeper})) {
+                                    Platform{seams_.dialogs, seams_.registry, seams_.beeper,
+                                             seams_.readPlayerCommand, seams_.programs,
+                                             seams_.makeExternalPlayer})) {
     if (seams_.makeMixer)
         mixer_ = seams_.makeMixer();
     playback_ = std::make_unique<Playback>(seams_.makeMediaPlayer(), seams_.makeExternalPlayer);
@@ -73,14 +76,19 @@ int runApplication(int argc, char** argv) {
     try {
         IniRegistry registry(IniRegistry::defaultFilePath());
         CanberraBeeper beeper;
-        Program program(Seams{dialogs,
-                              registry,
-                              &beeper,
-                              [] { return std::make_unique<MpvPlayer>(); },
-                              // The external player joins here; until then a stored choice of
-                              // it falls back to the built-in player.
-                              {},
-                              [] { return std::make_unique<PulseMixer>(); }});
+        QtSessionBus bus;
+        SystemPrograms programs;
+        const ExternalPlayerFactory connectExternal =
+            [&bus, &programs](const QString& path) -> std::unique_ptr<PlaybackBackend> {
+            auto winamp = std::make_unique<TWinamp>(path, bus, programs);
+            if (winamp->WinampState() != 0)
+                return nullptr; // not connected: the built-in player takes over
+            return winamp;
+        };
+        Program program(Seams{dialogs, registry, &beeper,
+                              [] { return std::make_unique<MpvPlayer>(); }, connectExternal,
+                              [] { return std::make_unique<PulseMixer>(); },
+                              [] { return defaultAudioPlayerCommand(); }, &programs});
         // Ended from outside, or by the end of the desktop session: the same as the close box
         // (halt, a bookmark where playback was, the settings file written), once.
         TerminationSignals endings;

@@ -10,6 +10,7 @@ namespace ortavina {
 class Beeper;
 class Dialogs;
 class Mixer;
+class Programs;
 class Registry;
 class TForm1;
 class Volume;
@@ -22,8 +23,10 @@ struct Seams {
     Registry& registry;
     Beeper* beeper = nullptr;
     std::function<std::unique_ptr<PlaybackBackend>()> makeMediaPlayer;
-    ExternalPlayerFactory makeExternalPlayer; // empty: no external player can connect
+    ExternalPlayerFactory makeExternalPlayer;          // empty: no external player can connect
     std::function<std::unique_ptr<Mixer>()> makeMixer; // empty or null: no system volume
+    std::function<QString()> readPlayerCommand;        // the desktop's mp3 player, for the settings
+    Programs* programs = nullptr;                      // starts the installer from the disc
 };
 
 // The program put together: the playback logic, the main window with its satellites, and the

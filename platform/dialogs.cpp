@@ -1,5 +1,7 @@
 #include "platform/dialogs.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -26,12 +28,23 @@ QMessageBox::Icon toQt(MbIcon icon) {
 
 MbResult QtDialogs::messageBox(QWidget* parent, const QString& text, const QString& caption,
                                MbButtons buttons, MbIcon icon) {
-    QMessageBox box(toQt(icon), caption, text,
-                    buttons == MbButtons::OkCancel ? QMessageBox::Ok | QMessageBox::Cancel
-                                                   : QMessageBox::Ok,
-                    parent);
-    box.setDefaultButton(QMessageBox::Ok);
-    return box.exec() == QMessageBox::Ok ? MbResult::Ok : MbResult::Cancel;
+    QMessageBox::StandardButtons shown = QMessageBox::Ok;
+    if (buttons == MbButtons::OkCancel)
+        shown = QMessageBox::Ok | QMessageBox::Cancel;
+    else if (buttons == MbButtons::YesNo)
+        shown = QMessageBox::Yes | QMessageBox::No;
+    QMessageBox box(toQt(icon), caption, text, shown, parent);
+    box.setDefaultButton(buttons == MbButtons::YesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return MbResult::Ok;
+    case QMessageBox::Yes:
+        return MbResult::Yes;
+    case QMessageBox::No:
+        return MbResult::No;
+    default:
+        return buttons == MbButtons::YesNo ? MbResult::No : MbResult::Cancel;
+    }
 }
 
 QString QtDialogs::inputBox(QWidget* parent, const QString& caption, const QString& prompt,
@@ -40,6 +53,25 @@ QString QtDialogs::inputBox(QWidget* parent, const QString& caption, const QStri
     const QString text =
         QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, defaultText, &ok);
     return ok ? text : defaultText;
+}
+
+QString QtDialogs::openProgramFile(QWidget* parent, const QString& title, const QString& filter,
+                                   const QString& start) {
+    QFileDialog dialog(parent, title, start);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(filter);
+    // Programs only: a player's file name is not what the filter's name says on this system.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFilter(QDir::AllDirs | QDir::Executable | QDir::Files | QDir::NoDotAndDotDot);
+    if (!start.isEmpty())
+        dialog.selectFile(start);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+int QtDialogs::exec(QDialog& dialog) {
+    return dialog.exec();
 }
 
 void QtDialogs::showError(QWidget* parent, const QString& title, const QString& message) {

@@ -2,13 +2,14 @@
 
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 namespace ortavina {
 
-enum class MbButtons { Ok, OkCancel };
+enum class MbButtons { Ok, OkCancel, YesNo };
 enum class MbIcon { None, Error, Warning, Question, Information };
-enum class MbResult { Ok, Cancel };
+enum class MbResult { Ok, Cancel, Yes, No };
 
 // Every modal prompt of the program goes through here, so that tests can answer them.
 class Dialogs {
@@ -21,6 +22,11 @@ public:
                              const QString& defaultText) = 0;
     // The standard error display: the error's message under the application's title.
     virtual void showError(QWidget* parent, const QString& title, const QString& message) = 0;
+    // Asks for an existing program file; an empty string when the user cancels.
+    virtual QString openProgramFile(QWidget* parent, const QString& title, const QString& filter,
+                                    const QString& start) = 0;
+    // Runs a dialog of the program's own modally; its result code.
+    virtual int exec(QDialog& dialog) = 0;
 };
 
 class QtDialogs final : public Dialogs {
@@ -30,6 +36,9 @@ public:
     QString inputBox(QWidget* parent, const QString& caption, const QString& prompt,
                      const QString& defaultText) override;
     void showError(QWidget* parent, const QString& title, const QString& message) override;
+    QString openProgramFile(QWidget* parent, const QString& title, const QString& filter,
+                            const QString& start) override;
+    int exec(QDialog& dialog) override;
 };
 
 } // namespace ortavina

@@ -15,6 +15,7 @@
 #include "player/texts.h"
 #include "player/timetext.h"
 #include "player/volume.h"
+#include "winamp/playersettingsdialog.h"
 #include "windows/buttonaccessibility.h"
 #include "windows/htmlview.h"
 #include "windows/illustrationswindow.h"
@@ -88,6 +89,7 @@ void TForm1::connectHandlers() {
     on(ui->ToolButton13, &TForm1::ToolButton13Click);
     on(ui->ToolButton14, &TForm1::ToolButton14Click);
     on(ui->ToolButton10, &TForm1::ToolButton10Click);
+    on(ui->ToolButton15, &TForm1::ToolButton15Click);
     // Keys and clicks on the bar seek at once; a drag seeks where it is let go.
     connect(ui->Track, &QSlider::actionTriggered, this, guarded([this](int action) {
                 if (action != QAbstractSlider::SliderMove)
@@ -157,21 +159,61 @@ void TForm1::FormCreate() {
         if (!QFileInfo::exists(book_.HomePath))
             MakePath(book_.HomePath, platform_.dialogs, this);
         ReadBookSettings();
-        if (playback_.PlayerMode() == -1)
-            playback_.SetPlayerChoice(0, playback_.WinampPath()); // the built-in player
+        choosePlayerAtStartup();
         playback_.ConnectBackend();
         volume_.Start();
-        if (Zakl->Count() > 0) {
-            Zakl->SelectFirst();
-            ResumeBookmark();
-            if (playback_.PlayRequested() == 0 && !terminated_)
-                playback_.OpenFragment(0);
-        } else {
-            playback_.OpenFragment(0);
-        }
+        FirstPlayback();
     } catch (const std::exception& error) {
         AppException(error);
     }
+}
+
+void TForm1::FirstPlayback() {
+    if (Zakl->Count() > 0) {
+        Zakl->SelectFirst();
+        ResumeBookmark();
+        if (playback_.PlayRequested() == 0 && !terminated_)
+            playback_.OpenFragment(0);
+    } else {
+        playback_.OpenFragment(0);
+    }
+}
+
+// The player settings --------------------------------------------------------------------------
+
+bool TForm1::runPlayerSettings(int itemIndex) {
+    QString path = playback_.WinampPath();
+    PlayerSettingsServices services{platform_.dialogs, platform_.readPlayerCommand,
+                                    platform_.programs, platform_.connectPlayer};
+    TTools tools(this, path, services);
+    if (itemIndex >= 0)
+        tools.SetItemIndex(itemIndex);
+    const bool ok = platform_.dialogs.exec(tools) == QDialog::Accepted;
+    // The dialog may have filled or emptied the path, whatever its result.
+    playback_.SetPlayerChoice(ok ? 1 - tools.ItemIndex() : playback_.PlayerMode(),
+                              ok ? tools.PathText() : path);
+    return ok;
+}
+
+void TForm1::choosePlayerAtStartup() {
+    const int mode = playback_.PlayerMode();
+    if (mode != -1 && (mode == 0 || QFileInfo::exists(playback_.WinampPath())))
+        return;
+    if (!runPlayerSettings(-1)) {
+        platform_.dialogs.messageBox(this, texts::WinampDisabled, texts::SettingsCaption,
+                                     MbButtons::Ok, MbIcon::Warning);
+        playback_.SetPlayerChoice(0, playback_.WinampPath());
+    }
+}
+
+void TForm1::ToolButton15Click() {
+    FormClose(); // halts with a bookmark where playback was, and saves
+    playback_.ReleaseExternal();
+    runPlayerSettings(1 - playback_.PlayerMode());
+    playback_.ConnectBackend();
+    FirstPlayback();
+    playback_.Pause();
+    ShowTransport(TransportButton::Pause);
 }
 
 void TForm1::readBookDescription() {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -27,11 +28,18 @@ class THtml;
 class TInfo;
 class Volume;
 
+class Programs;
+
 // The services of the desktop the main window works through; tests hand in their own.
 struct Platform {
     Dialogs& dialogs;
     Registry& registry;
     Beeper* beeper = nullptr;
+    // For the player settings: the desktop's mp3 player command, a way to start programs, and
+    // the external player's connection (for the trial run).
+    std::function<QString()> readPlayerCommand;
+    Programs* programs = nullptr;
+    ExternalPlayerFactory connectPlayer;
 };
 
 // What start-up learns about the book and where its settings are kept.
@@ -78,6 +86,7 @@ public:
     void ToolButton13Click() { playback_.NextChapter(); }
     void ToolButton14Click() { playback_.PreviousChapter(); }
     void TrackChange(int value) { playback_.SeekBar(value); }
+    void ToolButton15Click(); // the player settings
     void VolChange(int value);
     void N17Click(); // volume up
     void N18Click(); // volume down
@@ -120,6 +129,10 @@ private:
     void createSatellites();
     void createMenu();
     void readBookDescription();
+    void choosePlayerAtStartup();
+    // Runs the player settings dialog; true when it closed with OK (the choice is then taken).
+    bool runPlayerSettings(int itemIndex);
+    void FirstPlayback();
     void ApplySettings(const BookSettings& settings);
     void showTime(QLineEdit* edit, int ms, int& shownSeconds);
 

@@ -73,6 +73,8 @@ public:
     // Connects the external player when it is chosen; without a connection the built-in player
     // takes over silently.
     void ConnectBackend();
+    // Lets the external player go (it is closed) before the choice is made again.
+    void ReleaseExternal() { winamp_.reset(); }
 
     // The catalogue of the book folder, asking for the disc until it has fragments; false when
     // the user gives up.

@@ -13,6 +13,8 @@ inline const QString CannotReadBookmarks = QStringLiteral("Не могу про�
 inline const QString SavingBookmarksCaption = QStringLiteral("Сохранение закладок");
 inline const QString BookmarksCaption = QStringLiteral("Закладки");
 inline const QString DeleteBookmarkQuestion = QStringLiteral("Удалить закладку \"%1\"?");
+inline const QString SettingsCaption = QStringLiteral("Настройка");
+inline const QString WinampDisabled = QStringLiteral("Поддержка Winamp отключена");
 inline const QString CantLocateFile = QStringLiteral("Can't locate file: ");
 inline const QString DesignCaption = QStringLiteral("Form1");
 

@@ -81,6 +81,10 @@ cmd_run() {
   export XDG_CONFIG_HOME="$ROOT/out/config"
   [ -f "$XDG_CONFIG_HOME/murkel.ini" ] ||
     printf '[Murkel]\nHomePath=%s\n' "$ROOT/out/murkel" >"$XDG_CONFIG_HOME/murkel.ini"
+  # ...and the question which program plays the book: the built-in player.
+  local id; id="$(head -n1 "$book/start.ini" 2>/dev/null | tr -d '\r' | tr '/\\' '__')"
+  mkdir -p "$ROOT/out/murkel"
+  [ -z "$id" ] || [ -f "$ROOT/out/murkel/$id.ini" ] || printf '0,\n' >"$ROOT/out/murkel/$id.ini"
   dbus-run-session -- bash -c '
     "$1" "$2" & pid=$!
     sleep 6

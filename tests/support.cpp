@@ -2,6 +2,7 @@
 
 #include "platform/mpvplayer.h"
 #include "platform/textcodec.h"
+#include "winamp/playersettingsdialog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -103,6 +104,26 @@ QString ScriptedDialogs::inputBox(QWidget*, const QString&, const QString& promp
     return next;
 }
 
+QString ScriptedDialogs::openProgramFile(QWidget*, const QString&, const QString&, const QString&) {
+    ++browsed;
+    if (programFiles.empty())
+        return {};
+    QString next = programFiles.front();
+    programFiles.pop_front();
+    return next;
+}
+
+int ScriptedDialogs::exec(QDialog& dialog) {
+    executed.push_back(dialog.windowTitle());
+    if (onExec)
+        return onExec(dialog);
+    if (auto* tools = qobject_cast<TTools*>(&dialog)) {
+        tools->SetItemIndex(1);
+        tools->BitBtn1Click();
+    }
+    return dialog.result();
+}
+
 void ScriptedDialogs::showError(QWidget*, const QString&, const QString& message) {
     errors.push_back(message);
 }
@@ -160,8 +181,14 @@ FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makeP
             return backend;
         };
     }
-    program = std::make_unique<Program>(
-        Seams{dialogs, registry, &beeper, std::move(makePlayer), std::move(makeExternal), {}});
+    program = std::make_unique<Program>(Seams{dialogs,
+                                              registry,
+                                              &beeper,
+                                              std::move(makePlayer),
+                                              std::move(makeExternal),
+                                              {},
+                                              {},
+                                              nullptr});
 }
 
 FormFixture::~FormFixture() = default;

@@ -65,6 +65,17 @@ public:
     QString inputBox(QWidget*, const QString& caption, const QString& prompt,
                      const QString& defaultText) override;
     void showError(QWidget*, const QString& title, const QString& message) override;
+
+    std::deque<QString> programFiles; // the browse dialog's answers; empty: cancelled
+    int browsed = 0;
+    QString openProgramFile(QWidget*, const QString& title, const QString& filter,
+                            const QString& start) override;
+
+    // Runs the program's own modal dialogs. By default the player settings are answered with
+    // the built-in player and OK, as a user who wants no external player would.
+    std::function<int(QDialog&)> onExec;
+    std::vector<QString> executed; // the dialogs' captions
+    int exec(QDialog& dialog) override;
 };
 
 class MemoryRegistry : public Registry {

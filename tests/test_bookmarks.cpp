@@ -447,7 +447,8 @@ TEST(BookmarksWindow, AScreenReaderHearsTheCaptionsOnly) {
         if (!child)
             continue;
         const QString name = child->text(QAccessible::Name);
-        EXPECT_FALSE(name.contains(QStringLiteral("62300")) || name.contains(QStringLiteral("5000")))
+        EXPECT_FALSE(name.contains(QStringLiteral("62300")) ||
+                     name.contains(QStringLiteral("5000")))
             << name.toStdString();
         if (!child->state().invisible)
             heard.append(name);

@@ -30,6 +30,7 @@ TEST(Program, EndedFromOutsideItLeavesItsPlaceAsTheCloseBoxDoes) {
         QTemporaryDir config, home;
         writeFile(config.path() + "/murkel.ini",
                   "[Murkel]\nHomePath=" + home.path().toUtf8() + "\n");
+        writeFile(home.path() + "/ortavina-sample.ini", "0,\n"); // the built-in player: no question
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", config.path());

@@ -133,7 +133,7 @@ TEST(Startup, AStoredExternalChoiceWithoutAControllerFallsBackToTheBuiltInPlayer
     book.write("mp3/01/b.mp3", QByteArray(5000, 'j')); // the second fragment cannot be played
     FormFixture f;
     writeFile(f.home.path() + "/test-book.ini",
-              "1,/usr/bin/no-such-player\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\n");
+              "1,/bin/true\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\n");
     f.form().FormCreate();
     EXPECT_EQ(f.playback().PlayerMode(), 0);
     EXPECT_FALSE(f.backend().External());
@@ -147,7 +147,7 @@ TEST(Startup, AStoredExternalChoiceWithoutAControllerFallsBackToTheBuiltInPlayer
     EXPECT_FALSE(f.ui().ToolBar1->isEnabled());
 
     f.form().close();
-    EXPECT_TRUE(readFile(f.settingsFile()).startsWith("0,/usr/bin/no-such-player\n"));
+    EXPECT_TRUE(readFile(f.settingsFile()).startsWith("0,/bin/true\n"));
 }
 
 TEST(Startup, AFragmentWhoseNameIsNotUtf8PlaysAndShowsItsName) {

@@ -40,6 +40,14 @@ fragment() {
   printf '%s\n' "$text" | crlf | cp1251 > "$out/mp3/$rel.txt"
 }
 
+# The trial sound the player settings dialog plays through an external player: "test", no
+# extension, beside start.ini.
+trial_sound() {
+  espeak-ng -v ru -s 165 -w "$work/trial.wav" "Проверка звука"
+  sox "$work/trial.wav" -r 16000 -c 1 "$work/trial16.wav" pad 0.2 0.3
+  lame --quiet -m m -b 24 --resample 16 "$work/trial16.wav" "$out/test"
+}
+
 # picture <relative path without extension> <caption>: an illustration page with a picture
 picture() {
   local rel="$1" caption="$2" name; name="$(basename "$rel")"
@@ -79,6 +87,7 @@ picture "1 Вступление/a" "Вступление"
 picture "2 Глава вторая/01" "Глава вторая"
 picture "2 Глава вторая/03 dop/01" "Дополнение"
 picture "3 Заключение/1" "Заключение"
+trial_sound
 
 printf '%s\n' "ortavina-sample" "Ортавина: пример книги" "start.htm" "mp3" "1" "1" \
   | crlf | cp1251 > "$out/start.ini"

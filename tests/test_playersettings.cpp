@@ -1,0 +1,355 @@
+// The player settings: the dialog's OK loop, its path, the start-up choice and the settings button.
+#include "bookmarks/bookmarkswindow.h"
+#include "platform/defaultplayer.h"
+#include "platform/programs.h"
+#include "player/texts.h"
+#include "support.h"
+#include "ui_mainwindow.h"
+#include "winamp/playersettingsdialog.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+const QString kNotInstalled =
+    QStringLiteral("На Вашем компьютере программа Winamp не установлена. Установить?");
+const QString kInstalledWell = QStringLiteral("Установка программы Winamp прошла успешно?");
+const QString kWrongPath = QStringLiteral("Путь до программы Winamp указан неверно");
+const QString kTrialComing = QStringLiteral("Сейчас будет произведен пробный запуск Winamp");
+const QString kNoConnection = QStringLiteral(
+    "Связь с Winamp установить не удалось, попробуйте использовать Windows Media Player");
+const QString kTrialWell = QStringLiteral("Запуск Winamp прошел успешно?");
+const QString kTryBuiltIn = QStringLiteral("Попробуйте использовать Windows Media Player");
+
+class RecordingPrograms : public Programs {
+public:
+    QStringList started;
+    std::optional<qint64> startDetached(const QString& program, const QStringList&) override {
+        started.append(program);
+        return std::nullopt; // the disc's installer is not there
+    }
+    bool runBriefly(const QString&, const QStringList&, int) override { return false; }
+    std::optional<qint64> parentOf(qint64) override { return std::nullopt; }
+};
+
+// The dialog over scripted answers, in a book folder with its trial sound.
+struct Desk {
+    Desk() {
+        book.mp3("test");
+        services = std::make_unique<PlayerSettingsServices>(PlayerSettingsServices{
+            dialogs, [this] { return registry; }, &programs,
+            [this](const QString& path) {
+                tried.append(path);
+                if (!connects)
+                    return std::unique_ptr<PlaybackBackend>();
+                auto player = std::make_unique<ScriptedBackend>(ScriptedBackend::Clock{}, true);
+                trial = player.get();
+                return std::unique_ptr<PlaybackBackend>(std::move(player));
+            }});
+    }
+    QStringList shown() const {
+        QStringList texts;
+        for (const auto& m : dialogs.messages)
+            texts.append(m.text);
+        return texts;
+    }
+    TempBook book;
+    ScriptedDialogs dialogs;
+    RecordingPrograms programs;
+    QString registry;
+    bool connects = true;
+    QStringList tried;
+    ScriptedBackend* trial = nullptr;
+    std::unique_ptr<PlayerSettingsServices> services;
+};
+
+} // namespace
+
+TEST(PlayerSettings, TheProgramIsTakenFromACommandLikeThis) {
+    const struct {
+        const char* name;
+        QString command;
+        QString program;
+    } cases[] = {
+        {"quoted, with arguments", "\"/usr/bin/audacious\" %U", "/usr/bin/audacious"},
+        {"unquoted, blanks kept up to a quote", "/opt/my player/run -x \"a\"",
+         "/opt/my player/run -x "},
+        {"bare", "/usr/bin/vlc", "/usr/bin/vlc"},
+        {"only one leading quote is skipped", "\"\"/x", ""},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(programFromCommand(c.command), c.program) << c.name;
+}
+
+TEST(PlayerSettings, TheConstructorFillsOrEmptiesThePathItIsGiven) {
+    const struct {
+        const char* name;
+        QString path;
+        QString registry;
+        QString result;
+    } cases[] = {
+        {"empty: the desktop's player", "", "\"/bin/sh\" %U", "/bin/sh"},
+        {"empty, the desktop's player is gone", "", "\"/no/such/player\" %U", ""},
+        {"an existing path stays", "/bin/true", "\"/bin/sh\" %U", "/bin/true"},
+        {"a path that is gone is emptied", "/no/such/player", "", ""},
+    };
+    for (const auto& c : cases) {
+        Desk d;
+        d.registry = c.registry;
+        QString path = c.path;
+        TTools tools(nullptr, path, *d.services);
+        EXPECT_EQ(path, c.result) << c.name;
+        EXPECT_EQ(tools.PathText(), c.result) << c.name;
+        EXPECT_EQ(tools.ItemIndex(), 0) << c.name;
+        EXPECT_EQ(tools.windowTitle(), QStringLiteral("Настройка")) << c.name;
+    }
+}
+
+TEST(PlayerSettings, OkClosesOnlyWhenTheChoiceHolds) {
+    const struct {
+        const char* name;
+        int item;
+        QString path;
+        std::vector<MbResult> answers;
+        QString registry;
+        bool connects;
+        QStringList browse;
+        bool accepted;
+        int item_after;
+        QString path_after;
+        QStringList messages;
+    } cases[] = {
+        {"the built-in player closes at once", 1, "", {}, "", true, {}, true, 1, "", {}},
+        {"installation declined: the built-in player",
+         0,
+         "",
+         {MbResult::No},
+         "",
+         true,
+         {},
+         true,
+         1,
+         "",
+         {kNotInstalled}},
+        {"installation failed: the built-in player",
+         0,
+         "",
+         {MbResult::Yes, MbResult::No},
+         "",
+         true,
+         {},
+         true,
+         1,
+         "",
+         {kNotInstalled, kInstalledWell}},
+        {"installed, nothing registered: wrong path, browse, stay",
+         0,
+         "",
+         {MbResult::Yes, MbResult::Yes, MbResult::Ok},
+         "",
+         true,
+         {},
+         false,
+         0,
+         "",
+         {kNotInstalled, kInstalledWell, kWrongPath}},
+        {"installed and registered: the trial, heard",
+         0,
+         "",
+         {MbResult::Yes, MbResult::Yes, MbResult::Ok, MbResult::Yes},
+         "\"/bin/true\" %U",
+         true,
+         {},
+         true,
+         0,
+         "/bin/true",
+         {kNotInstalled, kInstalledWell, kTrialComing, kTrialWell}},
+        {"a wrong path: browse, and stay with the choice",
+         0,
+         "/no/such",
+         {MbResult::Ok},
+         "",
+         true,
+         {"/bin/sh"},
+         false,
+         0,
+         "/bin/sh",
+         {kWrongPath}},
+        {"no connection: stay",
+         0,
+         "/bin/true",
+         {MbResult::Ok, MbResult::Ok},
+         "",
+         false,
+         {},
+         false,
+         0,
+         "/bin/true",
+         {kTrialComing, kNoConnection}},
+        {"not heard: stay",
+         0,
+         "/bin/true",
+         {MbResult::Ok, MbResult::No, MbResult::Ok},
+         "",
+         true,
+         {},
+         false,
+         0,
+         "/bin/true",
+         {kTrialComing, kTrialWell, kTryBuiltIn}},
+        {"heard: OK",
+         0,
+         "/bin/true",
+         {MbResult::Ok, MbResult::Yes},
+         "",
+         true,
+         {},
+         true,
+         0,
+         "/bin/true",
+         {kTrialComing, kTrialWell}},
+    };
+    for (const auto& c : cases) {
+        Desk d;
+        d.connects = c.connects;
+        QString none;
+        TTools tools(nullptr, none, *d.services);
+        d.registry = c.registry; // read again after an installation
+        tools.SetItemIndex(c.item);
+        tools.SetPathText(c.path);
+        for (MbResult a : c.answers)
+            d.dialogs.answer(a);
+        for (const QString& f : c.browse)
+            d.dialogs.programFiles.push_back(f);
+        tools.BitBtn1Click();
+        EXPECT_EQ(tools.result() == QDialog::Accepted, c.accepted) << c.name;
+        EXPECT_EQ(tools.ItemIndex(), c.item_after) << c.name;
+        EXPECT_EQ(tools.PathText(), c.path_after) << c.name;
+        EXPECT_EQ(d.shown(), c.messages) << c.name;
+    }
+}
+
+TEST(PlayerSettings, TheInstallerAndTheTrialSoundComeFromTheDisc) {
+    Desk d;
+    QString none;
+    TTools tools(nullptr, none, *d.services);
+    d.registry = "/bin/true";
+    d.dialogs.answer(MbResult::Yes);
+    d.dialogs.answer(MbResult::Yes);
+    d.dialogs.answer(MbResult::Ok);
+    d.dialogs.answer(MbResult::Yes, [&] {
+        // While the user listens, the trial sound plays through the chosen player.
+        ASSERT_NE(d.trial, nullptr);
+        EXPECT_EQ(d.trial->loaded, d.book.path("test"));
+        EXPECT_EQ(d.trial->State(), PlayerState::Playing);
+    });
+    tools.BitBtn1Click();
+    EXPECT_EQ(d.programs.started, QStringList{d.book.path("Distributs/winamp291_full.exe")});
+    EXPECT_EQ(d.tried, QStringList{"/bin/true"});
+    EXPECT_EQ(tools.result(), QDialog::Accepted);
+}
+
+TEST(PlayerSettings, CancelAtStartUpMeansTheBuiltInPlayerWithAWarning) {
+    TempBook book;
+    book.startIni({"choice", "Выбор", "start.htm", "mp3"});
+    book.pages();
+    book.mp3("mp3/a.mp3");
+    FormFixture f;
+    f.dialogs.onExec = [](QDialog&) { return int(QDialog::Rejected); };
+    f.form().FormCreate();
+    ASSERT_EQ(f.dialogs.executed, std::vector<QString>{"Настройка"});
+    ASSERT_EQ(f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(f.dialogs.messages[0].text, texts::WinampDisabled);
+    EXPECT_EQ(f.dialogs.messages[0].caption, texts::SettingsCaption);
+    EXPECT_EQ(f.dialogs.messages[0].icon, MbIcon::Warning);
+    EXPECT_EQ(f.playback().PlayerMode(), 0);
+    EXPECT_EQ(f.backend().State(), PlayerState::Playing);
+}
+
+TEST(PlayerSettings, TheSettingsButtonSwitchesAndGoesOnFromWhereItWasPaused) {
+    TempBook book;
+    book.startIni({"switch", "Переключение", "start.htm", "mp3"});
+    book.pages();
+    book.mp3("mp3/a.mp3");
+    book.mp3("mp3/b.mp3");
+    ScriptedBackend* outside = nullptr;
+    qint64 outsideNow = 0;
+    FormFixture f({}, [&](const QString&) {
+        auto other = std::make_unique<ScriptedBackend>([&] { return outsideNow; }, true);
+        outside = other.get();
+        return std::unique_ptr<PlaybackBackend>(std::move(other));
+    });
+    f.form().FormCreate(); // the built-in player, chosen by the default answer
+    ASSERT_EQ(f.playback().PlayerMode(), 0);
+    f.playback().OpenFragment(1);
+    f.scripted->Force(PlayerState::Playing, 800);
+
+    f.dialogs.onExec = [](QDialog& dialog) {
+        auto& tools = static_cast<TTools&>(dialog);
+        EXPECT_EQ(tools.ItemIndex(), 1); // shows the choice in force
+        tools.SetItemIndex(0);
+        tools.SetPathText("/bin/true");
+        tools.accept(); // as after a trial the user heard
+        return tools.result();
+    };
+    f.ui().ToolButton15->click();
+    EXPECT_EQ(f.playback().PlayerMode(), 1);
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(&f.backend(), outside);
+    EXPECT_EQ(f.playback().WinampPath(), QStringLiteral("/bin/true"));
+    // The place where it stopped became the newest bookmark, resumed a second early, paused.
+    ASSERT_GE(f.form().Zakl->Count(), 1);
+    EXPECT_EQ(TZakl::PositionText(f.form().Zakl->Item(0)), QStringLiteral("1,800"));
+    EXPECT_EQ(f.playback().CurrentFragment(), 1);
+    EXPECT_EQ(outside->State(), PlayerState::Paused);
+    EXPECT_EQ(outside->Position(), 0);
+    EXPECT_TRUE(f.ui().ToolButton2->isChecked());
+    EXPECT_TRUE(readFile(f.settingsFile()).contains("1,800\n"));
+
+    // Back to the built-in player while nothing plays: no new bookmark.
+    outside->Force(PlayerState::Stopped, 0);
+    f.dialogs.onExec = [](QDialog& dialog) {
+        auto& tools = static_cast<TTools&>(dialog);
+        EXPECT_EQ(tools.ItemIndex(), 0);
+        tools.SetItemIndex(1);
+        tools.BitBtn1Click();
+        return tools.result();
+    };
+    const int marks = f.form().Zakl->Count();
+    f.ui().ToolButton15->click();
+    EXPECT_EQ(f.playback().PlayerMode(), 0);
+    EXPECT_EQ(f.form().Zakl->Count(), marks);
+    EXPECT_EQ(f.scripted->State(), PlayerState::Paused);
+    f.form().close(); // the new choice is saved with the next write
+    EXPECT_TRUE(readFile(f.settingsFile()).startsWith("0,/bin/true\n"));
+}
+
+TEST(PlayerSettings, TheDesktopsPlayerForMp3Files) {
+    QTemporaryDir config, data;
+    const auto desktop = [&](const QString& id, const QByteArray& exec) {
+        writeFile(data.path() + "/applications/" + id,
+                  "[Desktop Entry]\nName=P\nExec=" + exec + "\n");
+    };
+    const QStringList programDirs{"/bin", "/usr/bin"};
+    EXPECT_EQ(defaultAudioPlayerCommand({config.path()}, {data.path()}, programDirs), QString());
+    writeFile(config.path() + "/mimeapps.list",
+              "[Added Associations]\naudio/mpeg=wrong.desktop;\n"
+              "[Default Applications]\naudio/mpeg=gone.desktop;shell.desktop;\n");
+    desktop("shell.desktop", "sh --play %U");
+    EXPECT_EQ(defaultAudioPlayerCommand({config.path()}, {data.path()}, programDirs),
+              QStringLiteral("\"") + QStandardPaths::findExecutable("sh", programDirs) +
+                  "\" --play %U");
+    desktop("gone.desktop", "\"/no/such player\" %F"); // its program is missing: skipped
+    EXPECT_TRUE(defaultAudioPlayerCommand({config.path()}, {data.path()}, programDirs)
+                    .endsWith("\" --play %U"));
+    desktop("gone.desktop", "\"/bin/true\" %F");
+    EXPECT_EQ(defaultAudioPlayerCommand({config.path()}, {data.path()}, programDirs),
+              QStringLiteral("\"/bin/true\" %F"));
+}
