@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The player's own cost during steady playback: CPU seconds and peak memory of the player process
 # while it plays a generated book of one-minute fragments, beside `mpv --no-video` playing the same
-# files to the same sound server in the same run. Run through `scripts/dev.sh bench`, which
-# provides a display and a silent PulseAudio sink.
-#   playback-cpu.sh PLAYER [SECONDS]
+# files to the same sound server in the same run, and beside a second player that plays the same
+# book through an external player (mpv with its MPRIS plug-in, EXTERNAL), whose cost is the two
+# processes together. Run through `scripts/dev.sh bench`, which provides a display, a silent
+# PulseAudio sink and a session bus.
+#   playback-cpu.sh PLAYER [SECONDS] [EXTERNAL]
 set -euo pipefail
 player="$1"
 seconds="${2:-60}"
+external="${3:-$(cd "$(dirname "$0")/.." && pwd)/tests/peers/mpv-idle}"
 warmup=3
 work="$(mktemp -d /tmp/ortavina-bench.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
@@ -27,6 +30,12 @@ printf '[Murkel]\nHomePath=%s\n' "$work/home" >"$work/config/murkel.ini"
 printf '0,\n0,32,301,371,85\n30,401,359,80,1\n30,85,359,216,1\n391,84,359,327,1\n' \
   >"$work/home/bench.ini"
 
+# The same book for the external back-end, with its own settings file.
+cp -r "$work/book" "$work/book-external"
+printf 'bench-external\r\nBenchmark\r\nstart.htm\r\nmp3\r\n0\r\n0\r\n' >"$work/book-external/start.ini"
+printf '1,%s\n0,32,301,371,85\n30,401,359,80,1\n30,85,359,216,1\n391,84,359,327,1\n' \
+  "$external" >"$work/home/bench-external.ini"
+
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
@@ -36,13 +45,27 @@ peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 player_pid=$!
 mpv --no-config --no-video --really-quiet "$work"/book/mp3/01/*.mp3 >/dev/null 2>&1 &
 mpv_pid=$!
+( cd "$work/book-external" && XDG_CONFIG_HOME="$work/config" exec "$player" ) >/dev/null 2>&1 &
+outer_pid=$!
+# The external player is started by the player, detached: find it by its command line.
+peer_pid=""
+for _ in $(seq 150); do
+  peer_pid=$(pgrep -n -f -- "--script=/usr/lib/mpv-mpris/mpris.so" || true)
+  [ -n "$peer_pid" ] && break
+  sleep 0.1
+done
 sleep "$warmup"
+# Wait until the external player has the book (connecting and the first load take a moment).
+sleep 2
 p0=$(cpu_ticks "$player_pid"); m0=$(cpu_ticks "$mpv_pid")
+o0=$(cpu_ticks "$outer_pid"); e0=$( [ -n "$peer_pid" ] && cpu_ticks "$peer_pid" || echo 0)
 sleep "$seconds"
 p1=$(cpu_ticks "$player_pid"); m1=$(cpu_ticks "$mpv_pid")
+o1=$(cpu_ticks "$outer_pid"); e1=$( [ -n "$peer_pid" ] && cpu_ticks "$peer_pid" || echo 0)
 pk=$(peak_kib "$player_pid"); mk=$(peak_kib "$mpv_pid")
-kill "$player_pid" "$mpv_pid"
-wait "$player_pid" "$mpv_pid" 2>/dev/null || true
+kill "$player_pid" "$mpv_pid" "$outer_pid"
+wait "$player_pid" "$mpv_pid" "$outer_pid" 2>/dev/null || true
+[ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null || true
 
 awk -v p=$((p1 - p0)) -v m=$((m1 - m0)) -v pk="$pk" -v mk="$mk" -v t="$ticks_per_second" \
     -v s="$seconds" 'BEGIN {
@@ -50,3 +73,11 @@ awk -v p=$((p1 - p0)) -v m=$((m1 - m0)) -v pk="$pk" -v mk="$mk" -v t="$ticks_per
   printf "mpv        cpu %6.2f s   peak memory %7d KiB\n", m / t, mk
   printf "over %d s of playback: cpu ratio (ortavina / mpv) %.2f, peak memory ratio %.2f\n",
          s, (m > 0 ? p / m : 0), (mk > 0 ? pk / mk : 0) }'
+if [ -z "$peer_pid" ]; then
+  echo "external back-end: the external player never started" >&2
+  exit 1
+fi
+awk -v p=$((p1 - p0)) -v o=$((o1 - o0)) -v e=$((e1 - e0)) -v t="$ticks_per_second" 'BEGIN {
+  printf "external back-end: ortavina cpu %.2f s + external player cpu %.2f s = %.2f s\n",
+         o / t, e / t, (o + e) / t
+  printf "cpu ratio (external back-end / built-in back-end) %.2f\n", (p > 0 ? (o + e) / p : 0) }'
