@@ -12,7 +12,15 @@ Volume::Volume(Mixer* mixer, Playback& playback, QObject* parent)
     : QObject(parent), mixer_(mixer), playback_(playback) {
     if (mixer_)
         connect(mixer_, &Mixer::MixerChanged, this, &Volume::MixerChanged);
-    connect(playback_.Timer1, &QTimer::timeout, this, [this] { FollowMixer = 1; });
+    connect(playback_.Timer1, &QTimer::timeout, this, [this] {
+        FollowMixer = 1;
+        // A change that came while the mixer was not followed is looked at now, or the slider
+        // would show the old volume until the next change.
+        if (missed_) {
+            missed_ = false;
+            MixerChanged();
+        }
+    });
 }
 
 void Volume::Start() {
@@ -53,8 +61,12 @@ void Volume::N18Click() {
 }
 
 void Volume::MixerChanged() {
-    if (playback_.Backend().External() || FollowMixer != 1 || !mixer_)
+    if (playback_.Backend().External() || !mixer_)
         return;
+    if (FollowMixer != 1) {
+        missed_ = true;
+        return;
+    }
     const std::optional<int> volume = mixer_->GetMixerVolume();
     if (!volume || *volume == lastWritten_)
         return; // unreadable, or the echo of our own write

@@ -43,6 +43,7 @@ private:
     Playback& playback_;
     int slider_ = 100;
     int lastWritten_ = -1; // the last volume this program asked of the mixer
+    bool missed_ = false;  // a change came while the mixer was not followed
 };
 
 } // namespace ortavina

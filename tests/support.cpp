@@ -172,7 +172,8 @@ void TempBook::pages() const {
 }
 
 FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makePlayer,
-                         ExternalPlayerFactory makeExternal) {
+                         ExternalPlayerFactory makeExternal,
+                         std::function<std::unique_ptr<Mixer>()> makeMixer) {
     registry.value = home.path();
     if (!makePlayer) {
         makePlayer = [this] {
@@ -186,7 +187,7 @@ FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makeP
                                               &beeper,
                                               std::move(makePlayer),
                                               std::move(makeExternal),
-                                              {},
+                                              std::move(makeMixer),
                                               {},
                                               nullptr});
 }

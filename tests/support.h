@@ -3,6 +3,7 @@
 #include "app/composition.h"
 #include "platform/beeper.h"
 #include "platform/dialogs.h"
+#include "platform/mixer.h"
 #include "platform/registry.h"
 #include "player/backend.h"
 #include "player/mainwindow.h"
@@ -122,7 +123,8 @@ private:
 // unless the test names another.
 struct FormFixture {
     explicit FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makePlayer = {},
-                         ExternalPlayerFactory makeExternal = {});
+                         ExternalPlayerFactory makeExternal = {},
+                         std::function<std::unique_ptr<Mixer>()> makeMixer = {});
     ~FormFixture();
     ScriptedDialogs dialogs;
     MemoryRegistry registry;

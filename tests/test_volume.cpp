@@ -6,6 +6,7 @@
 #include "player/volume.h"
 #include "player/volumescale.h"
 #include "support.h"
+#include "ui_mainwindow.h"
 
 #include <QTimer>
 
@@ -186,4 +187,54 @@ TEST(SystemVolume, TheSliderFollowsTheSoundServerAndSetsIt) {
     }
     EXPECT_EQ(sinkVolumes(), outsideCreep); // no creep
     EXPECT_EQ(outside.front(), 26214);
+}
+
+// The window's slider over the real sound server.
+TEST(SystemVolume, TheWindowsSliderShowsAndSetsTheSystemVolume) {
+    ASSERT_EQ(pactl({"set-sink-volume", "@DEFAULT_SINK@", "65536"}).exitCode, 0);
+    TempBook book;
+    book.startIni({"volume", "Громкость", "start.htm", "mp3"});
+    book.pages();
+    book.mp3("mp3/a.mp3");
+    FormFixture f({}, {}, [] { return std::make_unique<PulseMixer>(); });
+    f.form().FormCreate();
+    EXPECT_EQ(f.ui().Vol->value(), 100);
+    for (int i = 0; i < 3; ++i) {
+        f.form().N18Click();
+        f.advance(10);
+    }
+    EXPECT_EQ(f.ui().Vol->value(), 85);
+    EXPECT_TRUE(waitUntil(
+        [] {
+            const std::vector<int> v = sinkVolumes();
+            return !v.empty() && std::abs(v.front() - 55704) <= 1;
+        },
+        2000));
+    ASSERT_EQ(pactl({"set-sink-volume", "@DEFAULT_SINK@", "40%"}).exitCode, 0);
+    f.advance(10);
+    EXPECT_TRUE(waitUntil([&] { return f.ui().Vol->value() == 40; }, 500));
+    const std::vector<int> outside = sinkVolumes();
+    for (int i = 0; i < 10; ++i) {
+        f.advance(10);
+        waitUntil([] { return false; }, 10);
+    }
+    EXPECT_EQ(sinkVolumes(), outside); // shown, never written back
+    f.ui().Vol->setValue(70);          // the user moves the slider
+    EXPECT_TRUE(waitUntil(
+        [] {
+            const std::vector<int> v = sinkVolumes();
+            return !v.empty() && std::abs(v.front() - 45874) <= 1;
+        },
+        2000));
+}
+
+TEST(Volume, AChangeThatCameWhileTheMixerWasNotFollowedIsShownAtTheNextTick) {
+    ScriptedMixer mixer;
+    Rig rig(&mixer);
+    rig.volume->N18Click();       // 95, not following until the next tick...
+    mixer.changeElsewhere(26214); // ...when another program sets 40 %
+    EXPECT_EQ(rig.volume->Slider(), 95);
+    rig.tick();
+    EXPECT_EQ(rig.volume->Slider(), 40);
+    EXPECT_EQ(*mixer.value, 26214);
 }
