@@ -52,6 +52,8 @@ TZakl::TZakl(QWidget* owner, Beeper* beeper)
     ui_->setupUi(this);
     QTreeWidget* list = ui_->Bookmark;
     list->header()->setStretchLastSection(true);
+    // The window is 80 px high with its frame at first: the list shrinks with it, scrolling.
+    list->setMinimumSize(1, 1);
     list->setMouseTracking(true);
     list->viewport()->installEventFilter(this);
     list->setItemDelegate(new HotTrackDelegate(hot_, list));

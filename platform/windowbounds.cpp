@@ -1,78 +1,128 @@
 #include "platform/windowbounds.h"
 
+#include "platform/frameextents.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
-#include <QVariant>
+#include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 namespace ortavina {
 namespace {
 
-const char* const kPending = "ortavinaPendingOuterSize";
-const char* const kFiltered = "ortavinaPendingSizeFilter";
-
-QSize frameExtra(const QWidget* w) {
-    return w->frameGeometry().size() - w->geometry().size();
+QRect unplaced(const QWidget* window) {
+    // pos() is where move() put the window, frame included.
+    return QRect(window->pos(), window->frameGeometry().size());
 }
 
-bool applyPending(QWidget* w) {
-    const QVariant pending = w->property(kPending);
-    if (!pending.isValid())
-        return true;
-    const QSize extra = frameExtra(w);
-    if (extra.isNull()) {
-        // Unframed so far: outer and inner size agree until someone else resizes it.
-        if (w->size() != pending.toSize())
-            w->setProperty(kPending, QVariant());
-        return false;
-    }
-    w->setProperty(kPending, QVariant());
-    w->resize(pending.toSize() - extra);
-    return true;
-}
-
-class PendingSizeFilter : public QObject {
+// Places one window by its outer bounds. On X11, Qt positions a window's frame only before
+// the window exists (move() then means the frame); afterwards move() and setGeometry() place
+// the client area, and the frame is the window manager's to tell, after mapping. So the placer
+// keeps the outer bounds asked for until the frame is known, then sets the client area inside.
+class Placer : public QObject, public QAbstractNativeEventFilter {
 public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::Show:
-        case QEvent::Move:
-        case QEvent::Resize:
-            if (auto* w = qobject_cast<QWidget*>(watched))
-                applyPending(w);
-            break;
-        default:
-            break;
+    explicit Placer(QWidget* window) : QObject(window), window_(window) {
+        window->installEventFilter(this);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~Placer() override {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeNativeEventFilter(this);
+    }
+    Placer(const Placer&) = delete;
+    Placer& operator=(const Placer&) = delete;
+
+    static Placer* of(const QWidget* window) {
+        for (QObject* child : window->children())
+            if (auto* placer = dynamic_cast<Placer*>(child))
+                return placer;
+        return nullptr;
+    }
+
+    void place(const QRect& outer) {
+        if (window_->testAttribute(Qt::WA_WState_Created))
+            frame_ = frameExtents(window_);
+        if (frame_) {
+            setClient(outer);
+            return;
+        }
+        if (window_->testAttribute(Qt::WA_WState_Created)) {
+            // Not framed yet: the client area goes where the frame will be, corrected later.
+            window_->setGeometry(outer);
+        } else {
+            // Created later: then the window manager puts the frame at this position.
+            window_->move(outer.topLeft());
+            window_->resize(outer.size());
+        }
+        wanted_ = outer;
+    }
+
+    QRect bounds() const {
+        // Until the frame is known the window's own geometry says nothing reliable: the
+        // window manager's notices of earlier sizes may still be arriving.
+        if (wanted_)
+            return *wanted_;
+        if (frame_)
+            return window_->geometry().marginsAdded(*frame_);
+        return unplaced(window_);
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (window_ && isFrameExtentsChange(eventType, message, window_->internalWinId())) {
+            // Not from inside the native event dispatch: the geometry change is a new request.
+            QMetaObject::invokeMethod(
+                this, [this] { frameChanged(); }, Qt::QueuedConnection);
         }
         return false;
     }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Show && wanted_ && !frame_)
+            frameChanged(); // shown again after its frame was published
+        return false;
+    }
+
+private:
+    void frameChanged() {
+        const std::optional<QMargins> frame = frameExtents(window_);
+        if (!frame)
+            return;
+        if (wanted_) {
+            frame_ = frame;
+            setClient(*wanted_);
+        } else {
+            frame_ = frame; // the client area stays; the frame around it changed
+        }
+    }
+
+    void setClient(const QRect& outer) {
+        wanted_.reset();
+        window_->setGeometry(outer.marginsRemoved(*frame_));
+    }
+
+    QPointer<QWidget> window_;
+    std::optional<QRect> wanted_;
+    std::optional<QMargins> frame_;
 };
 
 } // namespace
 
 QRect outerBounds(const QWidget* window) {
-    // pos() is where move() put the window, frame included.
-    const QVariant pending = window->property(kPending);
-    if (pending.isValid())
-        return QRect(window->pos(), pending.toSize());
-    return QRect(window->pos(), window->frameGeometry().size());
+    if (const Placer* placer = Placer::of(window))
+        return placer->bounds();
+    return unplaced(window);
 }
 
 void setOuterBounds(QWidget* window, const QRect& bounds) {
-    window->move(bounds.topLeft());
-    const QSize extra = frameExtra(window);
-    if (!extra.isNull()) {
-        window->setProperty(kPending, QVariant());
-        window->resize(bounds.size() - extra);
-        return;
-    }
-    window->resize(bounds.size());
-    window->setProperty(kPending, bounds.size());
-    if (!window->property(kFiltered).toBool()) {
-        window->setProperty(kFiltered, true);
-        window->installEventFilter(new PendingSizeFilter(window));
-    }
+    Placer* placer = Placer::of(window);
+    if (!placer)
+        placer = new Placer(window);
+    placer->place(bounds);
 }
 
 } // namespace ortavina

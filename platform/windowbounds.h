@@ -6,9 +6,10 @@ class QWidget;
 
 namespace ortavina {
 
-// A top-level window's outer bounds (frame included), as stored in the settings file. The frame
-// is known only once the window manager has framed the window, so a size set before that is
-// corrected as soon as the frame is known.
+// A top-level window's outer bounds (frame included), as stored in the settings file. On X11
+// the frame is known only once the window manager has framed the window (after it is mapped):
+// until then the bounds asked for are kept and read back exactly, and they are applied to the
+// window as soon as its frame is known. A window that stays hidden keeps them as they are.
 QRect outerBounds(const QWidget* window);
 void setOuterBounds(QWidget* window, const QRect& bounds);
 
