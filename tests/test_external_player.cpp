@@ -209,7 +209,7 @@ TEST_P(ExternalPlayer, APlayerThatAnswersLateForAMomentIsStillPlayingItsFragment
     Frozen frozen(*winamp);
     ASSERT_TRUE(frozen.held());
     int misread = 0;
-    const qint64 longest = poll(*winamp, 1500, [&](PlayerState state, int position, int length) {
+    const qint64 longest = poll(*winamp, 1000, [&](PlayerState state, int position, int length) {
         misread +=
             state != PlayerState::Playing || length != 1000 || position < 0 || position > 1000;
     });
@@ -233,13 +233,13 @@ TEST_P(ExternalPlayer, APlayerSilentForSecondsAnswersLikeOneThatIsGoneWithoutHan
     clock.start();
     qint64 longest = 0;
     bool gone = false;
-    while (!gone && clock.elapsed() < 8000)
+    while (!gone && clock.elapsed() < 10000)
         longest =
             std::max(longest, poll(*winamp, 50, [&](PlayerState state, int position, int length) {
                          gone = state == PlayerState::Stopped && position == 0 && length == 1;
                      }));
     EXPECT_TRUE(gone);
-    EXPECT_GE(clock.elapsed(), 2500);
+    EXPECT_GE(clock.elapsed(), 4500);
     EXPECT_LT(longest, 1000);
     // Commands to it do not hang either.
     QElapsedTimer commands;
