@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 
 using namespace ortavina;
 using namespace ortavina::test;
@@ -143,6 +145,117 @@ TEST_P(ExternalPlayer, APlayerThatDiesReadsStoppedZeroAndOneWithoutHanging) {
         winamp->Load(tone);
     }
     EXPECT_LT(clock.elapsed(), 1000);
+}
+
+TEST_P(ExternalPlayer, AfterAFileItCannotPlayTheNextOneLoadsAndPlays) {
+    const QString bad = dir.path() + QStringLiteral("/text.mp3");
+    writeFile(bad, QByteArray(4000, 'x'));
+    winamp->Load(tone);
+    winamp->Play();
+    winamp->Load(bad); // dropped by the player, which is left idle but paused
+    EXPECT_EQ(winamp->Status(), 0);
+    winamp->Load(tone);
+    EXPECT_EQ(winamp->Length(), 1000);
+    EXPECT_EQ(winamp->Position(), 0);
+    winamp->Play();
+    EXPECT_EQ(winamp->Status(), 1);
+    ASSERT_TRUE(waitUntil([&] { return winamp->Status() == 0; }, 6000));
+    EXPECT_EQ(winamp->Position(), 1000);
+}
+
+// Holds the player's process still, as an overloaded machine may, until released.
+class Frozen {
+public:
+    explicit Frozen(TWinamp& winamp) : pid_(testBus().ownerPid(winamp.BusName()).value_or(0)) {
+        if (pid_ > 1)
+            ::kill(static_cast<pid_t>(pid_), SIGSTOP);
+    }
+    ~Frozen() { release(); }
+    Frozen(const Frozen&) = delete;
+    Frozen& operator=(const Frozen&) = delete;
+    bool held() const { return pid_ > 1; }
+    void release() {
+        if (pid_ > 1)
+            ::kill(static_cast<pid_t>(pid_), SIGCONT);
+        pid_ = 0;
+    }
+
+private:
+    qint64 pid_;
+};
+
+// Asks for state, position and length like the position timer, for ms; returns the longest call.
+qint64 poll(TWinamp& winamp, int ms, const std::function<void(PlayerState, int, int)>& check) {
+    qint64 longest = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QElapsedTimer call;
+        call.start();
+        const PlayerState state = winamp.State();
+        const int position = winamp.Position();
+        const int length = winamp.Length();
+        longest = std::max(longest, call.elapsed());
+        check(state, position, length);
+        waitUntil([] { return false; }, 10);
+    }
+    return longest;
+}
+
+TEST_P(ExternalPlayer, APlayerThatAnswersLateForAMomentIsStillPlayingItsFragment) {
+    winamp->Load(tone);
+    winamp->Play();
+    ASSERT_EQ(winamp->Status(), 1);
+    Frozen frozen(*winamp);
+    ASSERT_TRUE(frozen.held());
+    int misread = 0;
+    const qint64 longest = poll(*winamp, 1000, [&](PlayerState state, int position, int length) {
+        misread +=
+            state != PlayerState::Playing || length != 1000 || position < 0 || position > 1000;
+    });
+    EXPECT_EQ(misread, 0);
+    EXPECT_LT(longest, 1000);
+    frozen.release();
+    EXPECT_EQ(winamp->State(), PlayerState::Playing);
+    ASSERT_TRUE(waitUntil([&] { return winamp->State() == PlayerState::Stopped; }, 8000));
+    EXPECT_EQ(winamp->Position(), 1000);
+    winamp->Play(); // from the start again
+    EXPECT_EQ(winamp->State(), PlayerState::Playing);
+}
+
+TEST_P(ExternalPlayer, APlayerSilentForSecondsAnswersLikeOneThatIsGoneWithoutHanging) {
+    winamp->Load(tone);
+    winamp->Play();
+    ASSERT_EQ(winamp->Status(), 1);
+    Frozen frozen(*winamp);
+    ASSERT_TRUE(frozen.held());
+    QElapsedTimer clock;
+    clock.start();
+    qint64 longest = 0;
+    bool gone = false;
+    while (!gone && clock.elapsed() < 10000)
+        longest =
+            std::max(longest, poll(*winamp, 50, [&](PlayerState state, int position, int length) {
+                         gone = state == PlayerState::Stopped && position == 0 && length == 1;
+                     }));
+    EXPECT_TRUE(gone);
+    EXPECT_GE(clock.elapsed(), 4500);
+    EXPECT_LT(longest, 1000);
+    // Commands to it do not hang either.
+    QElapsedTimer commands;
+    commands.start();
+    winamp->Play();
+    winamp->Seek(100);
+    winamp->Load(tone);
+    EXPECT_LT(commands.elapsed(), 1000);
+    frozen.release();
+    // Once it answers again it is used again.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            winamp->Load(tone);
+            return winamp->Length() == 1000;
+        },
+        5000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, ExternalPlayer,

@@ -19,6 +19,7 @@ const QString kStopped = QStringLiteral("Stopped");
 
 constexpr int kPollMs = 10;
 constexpr int kRetryMs = 1000;   // after a player did not answer
+constexpr int kSilentMs = 5000;  // a player that answers nothing this long counts as gone
 constexpr int kConfirmMs = 1000; // for a player to confirm play or pause
 constexpr int kSmoothMs = 300;   // a reading this far behind the clock does not move it back
 
@@ -26,6 +27,25 @@ constexpr int kSmoothMs = 300;   // a reading this far behind the clock does not
 
 bool TWinamp::usable() const {
     return winampState_ == 0 && peer_ && peer_->alive();
+}
+
+// A player that is busy (a loaded machine) answers late now and then; only one that stays silent
+// answers like one that is gone.
+bool TWinamp::answering() const {
+    return usable() && reading_.ok && !(lateSince_.isValid() && lateSince_.elapsed() >= kSilentMs);
+}
+
+PeerReading TWinamp::ask() {
+    const PeerReading r = peer_->read();
+    if (r.ok) {
+        failedAt_.invalidate();
+        lateSince_.invalidate();
+    } else {
+        failedAt_.restart();
+        if (!lateSince_.isValid())
+            lateSince_.start();
+    }
+    return r;
 }
 
 bool TWinamp::ours(const PeerReading& r) const {
@@ -56,18 +76,17 @@ void TWinamp::refresh(bool force) {
     }
     if (!force && !dirty_ && readAt_.isValid() && readAt_.elapsed() < timing_.refreshMs)
         return;
-    // A player that did not answer is not asked again at once, not even for a command, so the
-    // window stays usable.
-    if (!reading_.ok && failedAt_.isValid() && failedAt_.elapsed() < kRetryMs)
+    // A player that did not answer is not asked again at once, so the window stays usable; a
+    // command still asks unless the player has been silent for long.
+    if (failedAt_.isValid() && failedAt_.elapsed() < kRetryMs && (!force || !answering()))
         return;
-    const PeerReading r = peer_->read();
-    dirty_ = false;
+    const PeerReading r = ask();
     readAt_.restart();
-    reading_ = r;
-    if (!r.ok) {
-        failedAt_.restart();
+    // No answer says nothing about the player: the last reading stands and the clock goes on.
+    if (!r.ok)
         return;
-    }
+    dirty_ = false;
+    reading_ = r;
     follow(r);
 }
 
@@ -106,20 +125,31 @@ std::optional<PeerReading>
 TWinamp::awaitReading(const std::function<bool(const PeerReading&)>& pred, int ms) {
     QElapsedTimer clock;
     clock.start();
+    int unanswered = 0;
     for (;;) {
-        const PeerReading r = peer_->read();
-        if (!r.ok)
+        const PeerReading r = ask();
+        // One late answer is waited out; a player that is gone or misses twice in a row is not.
+        if (!r.ok && (!peer_->alive() || ++unanswered > 1))
             return std::nullopt;
-        if (pred(r))
-            return r;
+        if (r.ok) {
+            unanswered = 0;
+            if (pred(r))
+                return r;
+        }
         if (clock.elapsed() >= ms)
             return std::nullopt;
         QThread::msleep(kPollMs);
     }
 }
 
+// A command whose answer came late may still have been carried out: what the player does next
+// tells.
+bool TWinamp::send(const QString& method, const QVariantList& args) {
+    return peer_->command(method, args) || peer_->late();
+}
+
 bool TWinamp::commandAndAwait(const QString& method, const QString& status) {
-    if (!peer_->command(method))
+    if (!send(method))
         return false;
     const auto r = awaitReading([&](const PeerReading& p) { return ours(p) && p.status == status; },
                                 kConfirmMs);
@@ -142,7 +172,7 @@ bool TWinamp::putFragmentOnPeer() {
     std::optional<PeerReading> r;
     if (loadWay_ == LoadWay::OpenUri) {
         const QString url = QUrl::fromLocalFile(fragment_).toString(QUrl::FullyEncoded);
-        if (!peer_->command(QStringLiteral("OpenUri"), {url}))
+        if (!send(QStringLiteral("OpenUri"), {url}))
             return false;
         // Paused before the first sound.
         peer_->command(QStringLiteral("Pause"));
@@ -162,7 +192,7 @@ bool TWinamp::putFragmentOnPeer() {
         // The program's command line hands the file to the running player, which starts it at
         // once: silenced until it is paused and back at the start. The path is absolute, so it
         // is never taken for an option.
-        const double volume = peer_->read().volume;
+        const double volume = reading_.volume;
         if (volume > 0)
             peer_->setVolume(0);
         if (programs_.runBriefly(program_, {fragment_}, timing_.settleMs))
@@ -180,7 +210,9 @@ bool TWinamp::putFragmentOnPeer() {
     }
     if (!r)
         return false;
-    if (r->status != kPaused) {
+    // Pause works only on a playing file (a player may open it stopped, and mpv's plug-in keeps
+    // saying "Stopped" until its pause flag changes): stopped at the start is as good.
+    if (r->status == kPlaying) {
         peer_->command(QStringLiteral("Pause"));
         r = awaitReading([this](const PeerReading& p) { return ours(p) && p.status == kPaused; },
                          kConfirmMs);
@@ -195,6 +227,9 @@ bool TWinamp::putFragmentOnPeer() {
     if (r->positionUs != 0)
         peer_->setPosition(r->trackId, 0);
     lengthUs_ = r->lengthUs;
+    reading_ = *r;
+    reading_.positionUs = 0;
+    readAt_.restart();
     dirty_ = true;
     return true;
 }
@@ -232,7 +267,7 @@ int TWinamp::currentPosition() const {
 
 int TWinamp::Status() {
     refresh(false);
-    if (!reading_.ok)
+    if (!answering())
         return 0;
     switch (mode_) {
     case Mode::Playing:
@@ -258,12 +293,12 @@ PlayerState TWinamp::State() {
 
 int TWinamp::Position() {
     refresh(false);
-    return reading_.ok ? currentPosition() : 0;
+    return answering() ? currentPosition() : 0;
 }
 
 int TWinamp::Length() {
     refresh(false);
-    if (!reading_.ok || fragment_.isEmpty())
+    if (!answering() || fragment_.isEmpty())
         return 1;
     return lengthUs_ < 0 ? -1000 : lengthMs();
 }
@@ -276,7 +311,7 @@ void TWinamp::SetVolume(int volume) {
 
 void TWinamp::Load(const QString& path) {
     refresh(true);
-    if (!reading_.ok)
+    if (!answering())
         return;
     const QFileInfo file(path);
     fragment_ = file.absoluteFilePath();
@@ -294,7 +329,7 @@ void TWinamp::Load(const QString& path) {
 
 void TWinamp::Play() {
     refresh(true);
-    if (!reading_.ok || fragment_.isEmpty())
+    if (!answering() || fragment_.isEmpty())
         return;
     switch (mode_) {
     case Mode::Playing:
@@ -313,11 +348,11 @@ void TWinamp::Play() {
     const int target = lengthUs_ >= 0 && stopPos_ >= lengthMs() ? 0 : stopPos_;
     if (!(ours(reading_) && reading_.status == kPaused) && !putFragmentOnPeer())
         return;
-    const PeerReading r = peer_->read();
-    if (!r.ok)
+    const auto r = awaitReading([this](const PeerReading& p) { return ours(p); }, kConfirmMs);
+    if (!r)
         return;
-    if (std::abs(r.positionUs / 1000 - target) > 20)
-        peer_->setPosition(r.trackId, qint64(target) * 1000);
+    if (std::abs(r->positionUs / 1000 - target) > 20)
+        peer_->setPosition(r->trackId, qint64(target) * 1000);
     if (commandAndAwait(QStringLiteral("Play"), kPlaying)) {
         mode_ = Mode::Playing;
         setBase(target);
@@ -326,7 +361,7 @@ void TWinamp::Play() {
 
 void TWinamp::Pause() {
     refresh(true);
-    if (!reading_.ok)
+    if (!answering())
         return;
     if (mode_ == Mode::Playing) {
         if (commandAndAwait(QStringLiteral("Pause"), kPaused))
@@ -343,7 +378,7 @@ void TWinamp::Pause() {
 // The player is only paused: its own stop would forget the place, or the file.
 void TWinamp::Stop() {
     refresh(true);
-    if (!reading_.ok || mode_ == Mode::Stopped)
+    if (!answering() || mode_ == Mode::Stopped)
         return;
     if (mode_ == Mode::Playing) {
         const int playedTo = currentPosition();
@@ -360,7 +395,7 @@ void TWinamp::Stop() {
 
 void TWinamp::Seek(int ms) {
     refresh(true);
-    if (!reading_.ok || fragment_.isEmpty())
+    if (!answering() || fragment_.isEmpty())
         return;
     ms = std::max(ms, 0);
     const bool known = lengthUs_ >= 0;

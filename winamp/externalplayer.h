@@ -62,6 +62,8 @@ private:
     void connectTo(const QString& path);
     std::optional<QString> findPeer(const QString& fileName, std::optional<qint64> pid);
     bool usable() const;
+    bool answering() const;
+    PeerReading ask();
     void refresh(bool force);
     void follow(const PeerReading& r);
     bool ours(const PeerReading& r) const;
@@ -69,6 +71,7 @@ private:
                                             int ms);
     bool putFragmentOnPeer();
     bool commandAndAwait(const QString& method, const QString& status);
+    bool send(const QString& method, const QVariantList& args = {});
     void seekPeer(int ms);
     int lengthMs() const;
     int currentPosition() const;
@@ -91,12 +94,13 @@ private:
     qint64 lengthUs_ = -1;       // as the player last told it for the fragment
     std::optional<int> heldPos_; // a seek target while paused, until the player plays again
 
-    PeerReading reading_;
-    int basePos_ = 0; // the playing position at baseAt_
+    PeerReading reading_; // the last answer, kept while the player is only late
+    int basePos_ = 0;     // the playing position at baseAt_
     QElapsedTimer baseAt_;
     QElapsedTimer readAt_;
     bool dirty_ = true;
-    QElapsedTimer failedAt_;
+    QElapsedTimer failedAt_;  // the last question left unanswered
+    QElapsedTimer lateSince_; // the first of the questions unanswered since the last answer
 };
 
 } // namespace ortavina

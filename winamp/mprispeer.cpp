@@ -42,12 +42,19 @@ bool gone(const BusReply& r) {
                      r.error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"));
 }
 
+bool overdue(const BusReply& r) {
+    return !r.ok && (r.error == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                     r.error == QLatin1String("org.freedesktop.DBus.Error.Timeout"));
+}
+
 std::optional<QVariantMap> getAll(SessionBus& bus, const QString& service, const QString& iface,
-                                  int callMs, bool* lost = nullptr) {
+                                  int callMs, bool* lost = nullptr, bool* late = nullptr) {
     const BusReply r =
         bus.call(service, kPath, kProperties, QStringLiteral("GetAll"), {iface}, callMs);
     if (lost)
         *lost = gone(r);
+    if (late)
+        *late = overdue(r);
     if (!r.ok || r.values.isEmpty())
         return std::nullopt;
     return toMap(r.values.front());
@@ -104,7 +111,7 @@ PeerReading MprisPeer::read() {
     if (!alive_)
         return r;
     bool lost = false;
-    const auto all = getAll(bus_, connection_, kPlayer, callMs_, &lost);
+    const auto all = getAll(bus_, connection_, kPlayer, callMs_, &lost, &late_);
     if (lost)
         alive_ = false; // the player left without the bus having told us yet
     if (!all)
@@ -132,6 +139,7 @@ bool MprisPeer::command(const QString& method, const QVariantList& args) {
     const BusReply r = bus_.call(connection_, kPath, kPlayer, method, args, callMs_);
     if (gone(r))
         alive_ = false;
+    late_ = overdue(r);
     return r.ok;
 }
 

@@ -43,6 +43,9 @@ public:
     static std::optional<PeerOffer> probe(SessionBus& bus, const QString& name, int callMs);
 
     bool alive() const { return alive_; }
+    // The last call got no answer in time: the player may be busy rather than gone, and may still
+    // carry the call out.
+    bool late() const { return late_; }
     const QString& connection() const { return connection_; }
 
     PeerReading read();
@@ -68,6 +71,7 @@ private:
     QString connection_;
     int callMs_;
     bool alive_ = true;
+    bool late_ = false;
 };
 
 } // namespace ortavina
