@@ -170,4 +170,7 @@ TEST_P(BackendContract, AFailedOpenRaisesTheEngineMessageAndLeavesNothingOpen) {
     }
     backend->Load(tone); // and the device is usable again
     EXPECT_EQ(backend->State(), PlayerState::Stopped);
+    EXPECT_NEAR(backend->Length(), 1000, 120);
+    backend->Play();
+    EXPECT_EQ(backend->State(), PlayerState::Playing);
 }

@@ -47,7 +47,8 @@ TEST_P(ExternalPlayer, ConnectsToTheProgramItLaunched) {
 }
 
 TEST_P(ExternalPlayer, StatusIsOneWhilePlayingThreeWhilePausedZeroOtherwise) {
-    winamp->Load(tone);
+    // Long enough that it cannot end while a slow machine confirms the commands.
+    winamp->Load(sampleBook() + kLonger);
     EXPECT_EQ(winamp->Status(), 0);
     winamp->Play();
     EXPECT_EQ(winamp->Status(), 1);
@@ -57,7 +58,8 @@ TEST_P(ExternalPlayer, StatusIsOneWhilePlayingThreeWhilePausedZeroOtherwise) {
     EXPECT_EQ(peerReading(*winamp).status, QStringLiteral("Paused"));
     winamp->Play(); // un-pauses
     EXPECT_EQ(winamp->Status(), 1);
-    EXPECT_TRUE(waitUntil([&] { return winamp->Status() == 0; }, 6000));
+    winamp->Stop();
+    EXPECT_EQ(winamp->Status(), 0);
 }
 
 TEST_P(ExternalPlayer, LoadLeavesTheFragmentAloneAndItStopsAfterIt) {
