@@ -1,5 +1,6 @@
 // The external player's commands against real media players, and how it finds one.
 #include "external_peers.h"
+#include "platform/nativepath.h"
 #include "support.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+
+#include <cstdio>
 
 using namespace ortavina;
 using namespace ortavina::test;
@@ -350,3 +353,17 @@ TEST(ExternalPlayerConnect, AProgramThatNeverTakesABusNameIsGivenAboutTenSeconds
 }
 
 } // namespace
+
+TEST_P(ExternalPlayer, AFragmentWhoseNameIsNotUtf8ReachesThePlayerAsItIs) {
+    if (QString::fromLatin1(GetParam().name) != QLatin1String("mpv"))
+        GTEST_SKIP() << "loads through its command line, which takes text";
+    const QByteArray name = QFile::encodeName(dir.path()) + '/' + cp1251("часть.mp3");
+    ASSERT_TRUE(QFile::copy(toneMp3(), dir.path() + "/raw.tmp"));
+    ASSERT_EQ(::rename(QFile::encodeName(dir.path() + "/raw.tmp").constData(), name.constData()),
+              0);
+    winamp->Load(fromNative(name));
+    EXPECT_NEAR(winamp->Length(), 1000, 120);
+    winamp->Play();
+    EXPECT_EQ(winamp->State(), PlayerState::Playing);
+    EXPECT_EQ(peerReading(*winamp).file, fromNative(name));
+}

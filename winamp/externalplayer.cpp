@@ -3,15 +3,28 @@
 // announces a change), with the playing position carried forward by the clock in between.
 #include "winamp/externalplayer.h"
 
-#include <QFileInfo>
+#include "platform/nativepath.h"
+
 #include <QThread>
 #include <QUrl>
 
 #include <algorithm>
 #include <limits>
 
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
 namespace ortavina {
 namespace {
+
+// The file a path leads to, links resolved; empty when there is none.
+QString canonical(const QString& path) {
+    char resolved[PATH_MAX];
+    if (::realpath(toNative(path).constData(), resolved) == nullptr)
+        return {};
+    return fromNative(QByteArrayView(resolved));
+}
 
 const QString kPlaying = QStringLiteral("Playing");
 const QString kPaused = QStringLiteral("Paused");
@@ -53,8 +66,7 @@ bool TWinamp::ours(const PeerReading& r) const {
         return false;
     if (r.file == fragment_)
         return true;
-    return !fragmentCanonical_.isEmpty() &&
-           QFileInfo(r.file).canonicalFilePath() == fragmentCanonical_;
+    return !fragmentCanonical_.isEmpty() && canonical(r.file) == fragmentCanonical_;
 }
 
 int TWinamp::lengthMs() const {
@@ -164,14 +176,15 @@ bool TWinamp::commandAndAwait(const QString& method, const QString& status) {
 
 // Leaves the player paused at the start of the fragment, the fragment alone in its playlist.
 bool TWinamp::putFragmentOnPeer() {
-    const QFileInfo file(fragment_);
-    if (!file.isFile() || !file.isReadable())
+    if (!isRegularFile(fragment_) || ::access(toNative(fragment_).constData(), R_OK) != 0)
         return false;
     if (offer_.loop)
         peer_->setLoopNone();
     std::optional<PeerReading> r;
     if (loadWay_ == LoadWay::OpenUri) {
-        const QString url = QUrl::fromLocalFile(fragment_).toString(QUrl::FullyEncoded);
+        // Built from the name's bytes, so that a name that is not UTF-8 reaches the player as is.
+        const QString url =
+            QString::fromLatin1("file://" + toNative(fragment_).toPercentEncoding("/"));
         if (!send(QStringLiteral("OpenUri"), {url}))
             return false;
         // Paused before the first sound.
@@ -313,9 +326,8 @@ void TWinamp::Load(const QString& path) {
     refresh(true);
     if (!answering())
         return;
-    const QFileInfo file(path);
-    fragment_ = file.absoluteFilePath();
-    fragmentCanonical_ = file.canonicalFilePath();
+    fragment_ = fromNative(absoluteNative(path));
+    fragmentCanonical_ = canonical(fragment_);
     mode_ = Mode::Stopped;
     stopPos_ = 0;
     lengthUs_ = -1;

@@ -1,5 +1,7 @@
 #include "winamp/mprispeer.h"
 
+#include "platform/nativepath.h"
+
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -124,8 +126,10 @@ PeerReading MprisPeer::read() {
                    : -1;
     const QVariantMap meta = toMap(all->value(QStringLiteral("Metadata")));
     const QUrl url(unwrap(meta.value(QStringLiteral("xesam:url"))).toString());
+    // The bytes of the name, as our paths hold them: a name that is not UTF-8 stays exact.
     if (url.isLocalFile())
-        r.file = url.toLocalFile();
+        r.file =
+            fromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     r.trackId = toObjectPath(meta.value(QStringLiteral("mpris:trackid")));
     bool ok = false;
     const qint64 length = unwrap(meta.value(QStringLiteral("mpris:length"))).toLongLong(&ok);
