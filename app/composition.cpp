@@ -26,10 +26,10 @@
 namespace ortavina {
 
 Program::Program(Seams seams)
-    : seams_(std::move(seams)), platform_(std::make_unique<Platform>(
-                                    Platform{seams_.dialogs, seams_.registry, seams_.beeper,
-                                             seams_.readPlayerCommand, seams_.programs,
-                                             seams_.makeExternalPlayer})) {
+    : seams_(std::move(seams)),
+      platform_(std::make_unique<Platform>(Platform{seams_.dialogs, seams_.registry, seams_.beeper,
+                                                    seams_.readPlayerCommand, seams_.programs,
+                                                    seams_.makeExternalPlayer})) {
     if (seams_.makeMixer)
         mixer_ = seams_.makeMixer();
     playback_ = std::make_unique<Playback>(seams_.makeMediaPlayer(), seams_.makeExternalPlayer);
