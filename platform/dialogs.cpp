@@ -1,5 +1,6 @@
 #include "platform/dialogs.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -34,6 +35,12 @@ MbResult QtDialogs::messageBox(QWidget* parent, const QString& text, const QStri
     else if (buttons == MbButtons::YesNo)
         shown = QMessageBox::Yes | QMessageBox::No;
     QMessageBox box(toQt(icon), caption, text, shown, parent);
+    // The program speaks Russian: so do its buttons, whatever translations the system has.
+    const std::pair<QMessageBox::StandardButton, const char*> names[] = {
+        {QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"}, {QMessageBox::Cancel, "Отмена"}};
+    for (const auto& [which, name] : names)
+        if (QAbstractButton* b = box.button(which))
+            b->setText(QString::fromUtf8(name));
     box.setDefaultButton(buttons == MbButtons::YesNo ? QMessageBox::Yes : QMessageBox::Ok);
     switch (box.exec()) {
     case QMessageBox::Ok:
