@@ -1,5 +1,6 @@
 #include "bookmarks/settingsfile.h"
 
+#include "platform/nativepath.h"
 #include "platform/textcodec.h"
 #include "player/leadingint.h"
 
@@ -137,16 +138,10 @@ SettingsRead readBookSettingsFile(const QString& path, const BookSettings& base)
         return {errno == ENOENT || errno == ENOTDIR ? SettingsRead::Missing
                                                     : SettingsRead::Unreadable,
                 base};
-    // Opened without blocking: a FIFO in its place must not hang the start.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {SettingsRead::Unreadable, base};
+    // Never blocks: a FIFO in its place must not hang the start.
     QFile file;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!openRegularFile(path, file))
         return {SettingsRead::Unreadable, base};
-    }
     const QByteArray bytes = file.read(kReadLimit);
     if (file.error() != QFileDevice::NoError)
         return {SettingsRead::Unreadable, base};

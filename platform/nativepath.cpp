@@ -35,11 +35,6 @@ QString escapeComponent(QByteArrayView part) {
     return out;
 }
 
-bool statPath(QStringView path, mode_t type) {
-    struct stat st {};
-    return ::stat(toNative(path).constData(), &st) == 0 && (st.st_mode & S_IFMT) == type;
-}
-
 } // namespace
 
 QString fromNative(QByteArrayView bytes) {
@@ -97,11 +92,8 @@ QString currentDirectory() {
 }
 
 bool isRegularFile(QStringView path) {
-    return statPath(path, S_IFREG);
-}
-
-bool isDirectory(QStringView path) {
-    return statPath(path, S_IFDIR);
+    struct stat st {};
+    return ::stat(toNative(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace ortavina

@@ -29,8 +29,7 @@ bool openRegularFile(QStringView path, QFile& file);
 // The path made absolute against the current directory, as bytes for a system call.
 QByteArray absoluteNative(QStringView path);
 
-// stat() of the path: a regular file or a directory there.
+// stat() of the path: a regular file there.
 bool isRegularFile(QStringView path);
-bool isDirectory(QStringView path);
 
 } // namespace ortavina

@@ -128,24 +128,26 @@ void Playback::HaltWithBookmark() {
     }
 }
 
-void Playback::StopWithBookmark() {
+bool Playback::beginStop() {
     if (!isActive(Backend().State())) {
         host_->ShowTransport(TransportButton::None);
-        return;
+        return false;
     }
     playRequested_ = 0;
     host_->ShowTransport(TransportButton::Stop);
+    return true;
+}
+
+void Playback::StopWithBookmark() {
+    if (!beginStop())
+        return;
     HaltWithBookmark();
     Backend().Seek(0);
 }
 
 void Playback::PlainStop() {
-    if (!isActive(Backend().State())) {
-        host_->ShowTransport(TransportButton::None);
+    if (!beginStop())
         return;
-    }
-    playRequested_ = 0;
-    host_->ShowTransport(TransportButton::Stop);
     Backend().Stop();
     Backend().Seek(0);
 }
@@ -187,10 +189,7 @@ void Playback::jumpTo(int target) {
 }
 
 void Playback::SeekBar(int value) {
-    const TimerPause pause(Timer1);
-    Backend().Pause();
-    Backend().Seek(scaled(Backend().Length(), value, 1000));
-    Backend().Play();
+    jumpTo(scaled(Backend().Length(), value, 1000));
     playRequested_ = 1;
 }
 

@@ -118,6 +118,9 @@ signals:
 
 private:
     void HaltWithBookmark();
+    // The stop commands' common start: false (only the Stop button released) when nothing is
+    // active.
+    bool beginStop();
     void jumpTo(int target); // pause, seek, play with the timer held
 
     PlaybackHost* host_ = nullptr;
