@@ -11,6 +11,7 @@
 #include "platform/pulsemixer.h"
 #include "platform/registry.h"
 #include "platform/sessionbus.h"
+#include "platform/shell.h"
 #include "platform/terminationsignals.h"
 #include "player/mainwindow.h"
 #include "player/texts.h"
@@ -29,7 +30,7 @@ Program::Program(Seams seams)
     : seams_(std::move(seams)),
       platform_(std::make_unique<Platform>(Platform{seams_.dialogs, seams_.registry, seams_.beeper,
                                                     seams_.readPlayerCommand, seams_.programs,
-                                                    seams_.makeExternalPlayer})) {
+                                                    seams_.makeExternalPlayer, seams_.shell})) {
     if (seams_.makeMixer)
         mixer_ = seams_.makeMixer();
     playback_ = std::make_unique<Playback>(seams_.makeMediaPlayer(), seams_.makeExternalPlayer);
@@ -78,6 +79,7 @@ int runApplication(int argc, char** argv) {
         CanberraBeeper beeper;
         QtSessionBus bus;
         SystemPrograms programs;
+        DesktopShell shell;
         const ExternalPlayerFactory connectExternal =
             [&bus, &programs](const QString& path) -> std::unique_ptr<PlaybackBackend> {
             auto winamp = std::make_unique<TWinamp>(path, bus, programs);
@@ -88,7 +90,7 @@ int runApplication(int argc, char** argv) {
         Program program(Seams{dialogs, registry, &beeper,
                               [] { return std::make_unique<MpvPlayer>(); }, connectExternal,
                               [] { return std::make_unique<PulseMixer>(); },
-                              [] { return defaultAudioPlayerCommand(); }, &programs});
+                              [] { return defaultAudioPlayerCommand(); }, &programs, &shell});
         // Ended from outside, or by the end of the desktop session: the same as the close box
         // (halt, a bookmark where playback was, the settings file written), once.
         TerminationSignals endings;

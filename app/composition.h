@@ -12,6 +12,7 @@ class Dialogs;
 class Mixer;
 class Programs;
 class Registry;
+class Shell;
 class TForm1;
 class Volume;
 struct Platform;
@@ -27,6 +28,7 @@ struct Seams {
     std::function<std::unique_ptr<Mixer>()> makeMixer; // empty or null: no system volume
     std::function<QString()> readPlayerCommand;        // the desktop's mp3 player, for the settings
     Programs* programs = nullptr;                      // starts the installer from the disc
+    Shell* shell = nullptr;                            // opens the pages' other links
 };
 
 // The program put together: the playback logic, the main window with its satellites, and the

@@ -61,6 +61,8 @@ void TForm1::createMenu() {
     add("N8", QStringLiteral("Поставить закладку"), &TForm1::N8Click);
     add("N19", QStringLiteral("Удалить закладку"), &TForm1::N19Click);
     add("N20", QStringLiteral("Переименовать закладку"), &TForm1::N20Click);
+    add("N33", QStringLiteral("Справка"), &TForm1::N33Click)->setShortcut(Qt::Key_F1);
+    addActions(PopupMenu2->actions());
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu2->popup(mapToGlobal(at)); });
@@ -120,17 +122,37 @@ void TForm1::N18Click() {
 
 void TForm1::createSatellites() {
     Zakl = new TZakl(this, platform_.beeper);
-    Html = new THtml(this);
-    Info = new TInfo(this);
+    Html = new THtml(this, platform_.beeper, platform_.shell);
+    Info = new TInfo(this, platform_.beeper, Html);
+    Info->Viewer()->setPopupMenu(PopupMenu2);
+    // The menu's keys answer in the page windows as in the main window.
+    Html->addActions(PopupMenu2->actions());
+    Info->addActions(PopupMenu2->actions());
+    connect(Html, &THtml::fragmentLinkClicked, this,
+            guarded([this](const QString& path) { OpenLinkedFragment(path); }));
     connect(Zakl, &TZakl::captionEdited, this, guarded([this] { WriteBookSettings(); }));
     connect(Zakl, &TZakl::resumeRequested, this, guarded([this] { ResumeBookmark(); }));
     connect(Zakl, &TZakl::menuRequested, this, [this](const QPoint& at) { PopupMenu2->popup(at); });
+}
+
+void TForm1::OpenLinkedFragment(const QString& path) {
+    const int index = playback_.FindFragment(path);
+    if (index >= 0)
+        playback_.OpenFragment(index);
+}
+
+void TForm1::N33Click() {
+    Info->ShowHelp();
 }
 
 void TForm1::SetSoundConfirm(int value) {
     soundConfirm_ = value;
     if (Zakl)
         Zakl->SoundConfirm = value;
+    if (Html)
+        Html->SoundConfirm = value;
+    if (Info)
+        Info->SoundConfirm = value;
 }
 
 void TForm1::AppException(const std::exception& error) {

@@ -23,6 +23,7 @@ class Beeper;
 struct BookSettings;
 class Dialogs;
 class Registry;
+class Shell;
 class TZakl;
 class THtml;
 class TInfo;
@@ -40,6 +41,7 @@ struct Platform {
     std::function<QString()> readPlayerCommand;
     Programs* programs = nullptr;
     ExternalPlayerFactory connectPlayer;
+    Shell* shell = nullptr; // where page links other than fragments go
 };
 
 // What start-up learns about the book and where its settings are kept.
@@ -98,6 +100,9 @@ public:
     void N8Click() { SetBookmark(); }
     void N19Click();
     void N20Click();
+    void N33Click(); // the help page
+    // A fragment link of a page: the first fragment whose path holds it starts playing.
+    void OpenLinkedFragment(const QString& path);
     void ToolButton10Click();
     void ReadBookSettings();
     void WriteBookSettings();

@@ -189,7 +189,8 @@ FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makeP
                                               std::move(makeExternal),
                                               std::move(makeMixer),
                                               {},
-                                              nullptr});
+                                              nullptr,
+                                              &shell});
 }
 
 FormFixture::~FormFixture() = default;

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/mixer.h"
 #include "platform/registry.h"
+#include "platform/shell.h"
 #include "player/backend.h"
 #include "player/mainwindow.h"
 #include "scriptedbackend.h"
@@ -99,6 +100,16 @@ public:
     void MessageBeep() override { ++beeps; }
 };
 
+// The desktop as far as the pages' links reach it: what it was asked to open.
+class RecordingShell : public Shell {
+public:
+    QStringList opened;
+    bool open(const QString& dosPath) override {
+        opened << dosPath;
+        return true;
+    }
+};
+
 // A book folder in a temporary directory, made the current directory while it lives.
 class TempBook {
 public:
@@ -129,6 +140,7 @@ struct FormFixture {
     ScriptedDialogs dialogs;
     MemoryRegistry registry;
     CountingBeeper beeper;
+    RecordingShell shell;
     QTemporaryDir home;
     qint64 now = 0; // the scripted back-end's clock, in ms
     std::unique_ptr<Program> program;

@@ -74,10 +74,15 @@ TEST(Chapters, FindFragmentIgnoresCaseAndTakesTheFirstMatch) {
         QString wanted;
         int found;
     } cases[] = {
-        {"file name in other case", "007.MP3", 0}, {"Cyrillic in other case", "песня", 3},
-        {"folder with separator", "ГЛАВА/", 3},    {"first of two folders", "glava2", 1},
-        {"folder and file", "glava2/013", 2},      {"empty name matches the first", "", 0},
+        {"file name in other case", "007.MP3", 0},
+        {"Cyrillic in other case", "песня", 3},
+        {"folder with separator", "ГЛАВА/", 3},
+        {"first of two folders", "glava2", 1},
+        {"folder and file", "glava2/013", 2},
+        {"empty name matches the first", "", 0},
         {"no such fragment", "nothing.mp3", -1},
+        {"a link's backslashes are separators", "glava2\\012.MP3", 1},
+        {"backslash before a folder", "\\glava2\\013", 2},
     };
     for (const auto& c : cases)
         EXPECT_EQ(findFragment(files, c.wanted), c.found) << c.name;

@@ -4,6 +4,7 @@
 #include "ui_mainwindow.h"
 #include "windows/htmlview.h"
 #include "windows/infowindow.h"
+#include "windows/pageview.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -123,8 +124,8 @@ TEST(Startup, TheInfoPageIsShownInTheInformationWindow) {
     book.write("start.htm", cp1251("<html><body><p>Сведения о книге</p></body></html>"));
     FormFixture f;
     f.form().FormCreate();
-    EXPECT_TRUE(
-        f.form().Html->Viewer()->toPlainText().contains(QStringLiteral("Сведения о книге")));
+    EXPECT_TRUE(f.form().Html->Viewer()->pages().first()->toPlainText().contains(
+        QStringLiteral("Сведения о книге")));
 }
 
 TEST(Startup, AStoredExternalChoiceWithoutAControllerFallsBackToTheBuiltInPlayer) {

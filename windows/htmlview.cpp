@@ -4,20 +4,70 @@
 #include "platform/nativepath.h"
 #include "platform/textcodec.h"
 #include "player/texts.h"
+#include "windows/frameset.h"
+#include "windows/links.h"
+#include "windows/pageview.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QStringDecoder>
-#include <QUrl>
+#include <QVBoxLayout>
+
+#include <functional>
 
 namespace ortavina {
+
+namespace {
+
+// Frames within frames: how deep pages may lead, and how many documents a page may bring.
+constexpr int kMaxFrameDocumentDepth = 6;
+constexpr int kMaxDocuments = 48;
+constexpr int kMaxFramesPerSet = 64;
+
+// A splitter that gives its parts the sizes the frameset asks for, until the user drags one.
+class FrameSplitter : public QSplitter {
+public:
+    FrameSplitter(Qt::Orientation orientation, QStringList specs)
+        : QSplitter(orientation), specs_(std::move(specs)) {
+        setChildrenCollapsible(false);
+        setHandleWidth(3);
+        connect(this, &QSplitter::splitterMoved, this, [this] { adjusted_ = true; });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QSplitter::resizeEvent(event);
+        if (adjusted_ || count() == 0)
+            return;
+        const int whole = orientation() == Qt::Horizontal ? width() : height();
+        setSizes(frameSizes(specs_, std::max(0, whole - handleWidth() * (count() - 1))));
+        adjusted_ = false; // setSizes does not count as the user's drag
+    }
+
+private:
+    QStringList specs_;
+    bool adjusted_ = false;
+};
+
+QString frameFile(const QString& src, const QString& folder) {
+    QString path = HTMLToDos(src);
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.isEmpty())
+        return {};
+    return QFileInfo(path).isAbsolute() ? path : folder + QLatin1Char('/') + path;
+}
+
+} // namespace
 
 QString decodeHtmlPage(const QByteArray& bytes) {
     static const QRegularExpression charsetRe(
         QStringLiteral(R"(<meta[^>]*charset\s*=\s*["']?\s*([A-Za-z0-9_:.\-]+))"),
         QRegularExpression::CaseInsensitiveOption);
-    const QString head = QString::fromLatin1(bytes.left(2048));
+    const QString head = QString::fromLatin1(bytes.left(4096));
     const auto match = charsetRe.match(head);
     if (match.hasMatch()) {
         const QString name = match.captured(1).toLower();
@@ -31,24 +81,158 @@ QString decodeHtmlPage(const QByteArray& bytes) {
     return decodeBookText(bytes);
 }
 
-HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent) {
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-    connect(this, &QTextBrowser::anchorClicked, this,
-            [this](const QUrl& url) { emit hotSpotClick(url.toString(QUrl::None)); });
+struct HtmlView::Budget {
+    int documents = 0;
+};
+
+HtmlView::HtmlView(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setContent(newPage({}, {}));
+}
+
+HtmlView::~HtmlView() = default;
+
+PageView* HtmlView::newPage(const QString& html, const QString& file) {
+    auto* page = new PageView;
+    page->setMinimumSize(1, 1); // a frame may be as small as its frameset makes it
+    page->setPage(html, file);
+    page->setContextMenuPolicy(menu_ ? Qt::CustomContextMenu : Qt::NoContextMenu);
+    connect(page, &PageView::hotSpotClick, this, &HtmlView::hotSpotClick);
+    connect(page, &PageView::mouseMoved, this, [this, page] { emit mouseMoved(page); });
+    connect(page, &PageView::focused, this, [this, page] { lastFocused_ = page; });
+    connect(page, &QWidget::customContextMenuRequested, this, [this, page](const QPoint& at) {
+        if (menu_)
+            menu_->popup(page->viewport()->mapToGlobal(at));
+    });
+    pages_.append(page);
+    return page;
+}
+
+void HtmlView::setPopupMenu(QMenu* menu) {
+    menu_ = menu;
+    for (PageView* page : pages_)
+        page->setContextMenuPolicy(menu ? Qt::CustomContextMenu : Qt::NoContextMenu);
+}
+
+void HtmlView::setContent(QWidget* content) {
+    if (content_ == content)
+        return;
+    const bool hadFocus = content_ && content_->isAncestorOf(QApplication::focusWidget());
+    if (content_) {
+        layout()->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = content;
+    layout()->addWidget(content_);
+    content_->show(); // now, not when the event loop next runs: a click may follow at once
+    setFocusProxy(pages_.isEmpty() ? nullptr : pages_.first());
+    if (hadFocus && !pages_.isEmpty())
+        pages_.first()->setFocus();
 }
 
 void HtmlView::LoadFromFile(const QString& name) {
-    constexpr qint64 kPageLimit = 16 << 20;
-    const QFileInfo info(name);
     QFile file;
     if (!openRegularFile(name, file))
         throw AppError(texts::CantLocateFile + displayText(name));
     const QString html = decodeHtmlPage(file.read(kPageLimit));
-    setSearchPaths({info.absolutePath()});
-    document()->setBaseUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
-    setHtml(html);
+    file.close();
     currentFile_ = name;
+    // An ordinary page replacing another keeps its viewer, and with it the keyboard focus.
+    if (pages_.size() == 1 && content_ == pages_.first() && !parseFrameset(html)) {
+        pages_.first()->setPage(html, name);
+        return;
+    }
+    pages_.clear();
+    Budget budget;
+    QWidget* content = nullptr;
+    if (auto frameset = parseFrameset(html)) {
+        ++budget.documents;
+        content = buildFrameset(*frameset, QFileInfo(name).absolutePath(), 1, budget);
+    } else {
+        content = newPage(html, name);
+    }
+    setContent(content);
+}
+
+QWidget* HtmlView::buildDocument(const QString& file, int depth, Budget& budget) {
+    if (file.isEmpty() || depth > kMaxFrameDocumentDepth || budget.documents >= kMaxDocuments)
+        return newPage({}, {});
+    ++budget.documents;
+    QFile source;
+    if (!openRegularFile(file, source))
+        return newPage({}, {});
+    const QString html = decodeHtmlPage(source.read(kPageLimit));
+    if (auto frameset = parseFrameset(html))
+        return buildFrameset(*frameset, QFileInfo(file).absolutePath(), depth + 1, budget);
+    return newPage(html, file);
+}
+
+QWidget* HtmlView::buildFrameset(const FrameNode& node, const QString& folder, int depth,
+                                 Budget& budget) {
+    if (!node.isFrameset)
+        return buildDocument(frameFile(node.src, folder), depth, budget);
+    const QStringList rows = node.rows.mid(0, kMaxFramesPerSet);
+    const QStringList cols = node.cols.mid(0, kMaxFramesPerSet);
+    std::size_t next = 0;
+    const auto part = [&]() -> QWidget* {
+        if (next < node.children.size())
+            return buildFrameset(node.children[next++], folder, depth, budget);
+        return newPage({}, {}); // the frameset names more places than frames
+    };
+    const auto line = [&](Qt::Orientation orientation, const QStringList& specs,
+                          const std::function<QWidget*()>& make) {
+        const QStringList sizes = specs.isEmpty() ? QStringList{QStringLiteral("*")} : specs;
+        auto* splitter = new FrameSplitter(orientation, sizes);
+        for (qsizetype i = 0; i < sizes.size(); ++i)
+            splitter->addWidget(make());
+        return splitter;
+    };
+    if (!rows.isEmpty() && !cols.isEmpty()) // a grid, filled row by row
+        return line(Qt::Vertical, rows, [&] { return line(Qt::Horizontal, cols, part); });
+    if (!rows.isEmpty())
+        return line(Qt::Vertical, rows, part);
+    return line(Qt::Horizontal, cols, part);
+}
+
+PageView* HtmlView::focusedPage() const {
+    for (PageView* page : pages_) {
+        if (page->markedIndex() >= 0)
+            return page;
+    }
+    if (lastFocused_ && pages_.contains(lastFocused_.data()))
+        return lastFocused_;
+    return pages_.isEmpty() ? nullptr : pages_.first();
+}
+
+void HtmlView::GoNextURL(bool next) {
+    PageView* start = focusedPage();
+    if (!start)
+        return;
+    if (start->markStep(next)) {
+        start->setFocus();
+        return;
+    }
+    // Past the frame's last link: on to the next frame that has any, round to the first.
+    const qsizetype count = pages_.size();
+    const qsizetype from = pages_.indexOf(start);
+    for (qsizetype step = 1; step <= count; ++step) {
+        PageView* page = pages_[(from + (next ? step : -step) + count * 2) % count];
+        if (page->links().isEmpty())
+            continue;
+        page->markLink(next ? 0 : int(page->links().size()) - 1);
+        page->setFocus();
+        return;
+    }
+}
+
+QString HtmlView::markedLink() const {
+    for (PageView* page : pages_) {
+        if (page->markedIndex() >= 0)
+            return page->links().at(page->markedIndex()).href;
+    }
+    return {};
 }
 
 } // namespace ortavina

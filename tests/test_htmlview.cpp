@@ -1,0 +1,236 @@
+#include "platform/errors.h"
+#include "support.h"
+#include "windows/htmlview.h"
+#include "windows/pageview.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStringEncoder>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+QByteArray koi8r(const QString& text) {
+    QStringEncoder encoder("koi8-r");
+    return encoder.encode(text);
+}
+
+QByteArray png(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A PNG whose header promises width × height but holds no pixels.
+QByteArray pngHeaderOnly(quint32 width, quint32 height) {
+    QByteArray bytes = png(1, 1);
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = char(width >> (24 - 8 * i));
+        bytes[20 + i] = char(height >> (24 - 8 * i));
+    }
+    return bytes;
+}
+
+struct View {
+    HtmlView view;
+    View() {
+        view.resize(600, 400);
+        view.show();
+    }
+    QStringList texts() const {
+        QStringList all;
+        for (PageView* page : view.pages())
+            all << page->toPlainText().trimmed();
+        return all;
+    }
+};
+
+// Two frames of two links each, the second frame's page in a folder of its own.
+void twoFrames(TempBook& book) {
+    book.write("start.htm", R"(<frameset cols="30%,*"><frame src="menu.htm">
+                               <frame src="sub\about.htm"></frameset>)");
+    book.write("menu.htm", cp1251(R"(<body><a href="mp3\2 Глава\01.mp3">Глава</a>
+                                      <a href="help.htm">Справка</a></body>)"));
+    book.write("sub/about.htm", R"(<body><p>About <a href="x.htm">x</a>
+                                   <a href="https://example.org/">site</a></p></body>)");
+}
+
+} // namespace
+
+TEST(HtmlView, AFramesetShowsItsFramesSideBySideEachInItsOwnCharset) {
+    TempBook book;
+    book.write("start.htm", R"(<html><frameset rows="60,*"><frame src="top.htm">
+        <frameset cols="50%,50%"><frame src="koi.htm"><frame src="pages\win.htm"></frameset>
+        </frameset></html>)");
+    book.write("top.htm", "<body>Top</body>");
+    book.write("koi.htm", "<html><head><meta charset=\"koi8-r\"></head><body>" + koi8r("Сказка") +
+                              "</body></html>");
+    book.write("pages/win.htm", "<html><head><meta http-equiv=\"Content-Type\" "
+                                "content=\"text/html; charset=windows-1251\"></head><body>" +
+                                    cp1251("Глава") + "</body></html>");
+    View v;
+    v.view.LoadFromFile("start.htm");
+    EXPECT_EQ(v.texts(), (QStringList{"Top", "Сказка", "Глава"}));
+    auto* outer = v.view.findChild<QSplitter*>();
+    ASSERT_TRUE(outer);
+    EXPECT_EQ(outer->orientation(), Qt::Vertical);
+    auto* inner = outer->widget(1)->findChild<QSplitter*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* columns = qobject_cast<QSplitter*>(outer->widget(1));
+    ASSERT_TRUE(columns || inner);
+    EXPECT_EQ((columns ? columns : inner)->orientation(), Qt::Horizontal);
+    QTest::qWait(0);
+    EXPECT_NEAR(outer->sizes().at(0), 60, 1);
+}
+
+TEST(HtmlView, AMissingPageIsAnErrorAMissingFrameStaysEmpty) {
+    TempBook book;
+    book.write("start.htm", R"(<frameset cols="*,*"><frame src="gone.htm"><frame src="b.htm">
+                               </frameset>)");
+    book.write("b.htm", "<body>B</body>");
+    ASSERT_EQ(mkfifo(book.path("fifo.htm").toLocal8Bit().constData(), 0600), 0);
+    View v;
+    try {
+        v.view.LoadFromFile("nothing.htm");
+        FAIL() << "no error";
+    } catch (const AppError& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), "Can't locate file: nothing.htm");
+    }
+    EXPECT_THROW(v.view.LoadFromFile("fifo.htm"), AppError); // never waits for a writer
+    v.view.LoadFromFile("start.htm");
+    EXPECT_EQ(v.texts(), (QStringList{"", "B"}));
+}
+
+TEST(HtmlView, PicturesComeFromThePagesFolderWithinBounds) {
+    TempBook book;
+    book.write("pages/pic.png", png(40, 30));
+    book.write("pages/img/inner.png", png(8, 8));
+    book.write("pages/huge.png", pngHeaderOnly(30000, 30000));
+    book.write("pages/broken.png", "not a picture at all");
+    book.write("outside.png", png(5, 5));
+    book.write("pages/p.htm", "<body><img src=\"pic.png\"></body>");
+    View v;
+    v.view.LoadFromFile("pages/p.htm");
+    QTextDocument* document = v.view.pages().first()->document();
+    const auto image = [&](const QString& src) {
+        return document->resource(QTextDocument::ImageResource, QUrl(src)).value<QImage>();
+    };
+    EXPECT_EQ(image("pic.png").size(), QSize(40, 30));
+    EXPECT_EQ(image("img\\inner.png").size(), QSize(8, 8));
+    EXPECT_EQ(image("img/inner.png").size(), QSize(8, 8));
+    EXPECT_EQ(image("..\\outside.png").size(), QSize(5, 5));
+    EXPECT_TRUE(image("huge.png").isNull());
+    EXPECT_TRUE(image("broken.png").isNull());
+    EXPECT_TRUE(image("missing.png").isNull());
+    EXPECT_TRUE(image("https://example.org/p.png").isNull());
+}
+
+TEST(HtmlView, HostilePagesLoadBoundedAndNeverLoopForever) {
+    TempBook book;
+    // A frameset that includes itself, and a pair that include each other.
+    book.write("self.htm", R"(<frameset rows="*,*"><frame src="self.htm"><frame src="self.htm">
+                              </frameset>)");
+    book.write("ping.htm", R"(<frameset cols="*"><frame src="pong.htm"></frameset>)");
+    book.write("pong.htm", R"(<frameset cols="*"><frame src="ping.htm"></frameset>)");
+    book.write("huge.htm", "<body>" + QByteArray(10 << 20, 'x') + "</body>");
+    QByteArray binary(1 << 20, '\0');
+    for (int i = 0; i < binary.size(); ++i)
+        binary[i] = char((i * 7919) & 0xff);
+    book.write("binary.htm", binary);
+    QString deep;
+    for (int i = 0; i < 50; ++i)
+        deep += "<frameset rows=\"*,*\"><frame src=\"leaf.htm\">";
+    book.write("deep.htm", deep.toUtf8());
+    book.write("leaf.htm", "<body>leaf</body>");
+    View v;
+    for (const char* name : {"self.htm", "ping.htm", "huge.htm", "binary.htm", "deep.htm"}) {
+        v.view.LoadFromFile(name);
+        EXPECT_LE(v.view.pages().size(), 64) << name;
+        for (PageView* page : v.view.pages())
+            EXPECT_LE(page->document()->characterCount(), kPageLimit + kPageLimit / kLongWord + 1)
+                << name;
+    }
+    EXPECT_EQ(v.texts().count("leaf"), 8); // the nesting stops at its limit
+}
+
+TEST(HtmlView, EndlessWordsGetBreakOpportunitiesOutsideTagsAndEntities) {
+    const QString zw(QChar(0x200B));
+    const QString longHref = "<a href=\"" + QString(300, 'h') + "\">";
+    const struct {
+        const char* name;
+        QString html;
+        QString shown;
+    } cases[] = {
+        {"ordinary text", "<p>Глава вторая</p>", "<p>Глава вторая</p>"},
+        {"a long word", QString(250, 'x'),
+         QString(100, 'x') + zw + QString(100, 'x') + zw + QString(50, 'x')},
+        {"tags are never split", longHref + "x</a>", longHref + "x</a>"},
+        {"an entity stays whole", QString(99, 'x') + "&nbsp;y",
+         QString(99, 'x') + "&nbsp;" + zw + "y"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(breakLongWords(c.html), c.shown) << c.name;
+}
+
+TEST(HtmlView, GoNextURLMarksEachLinkInTurnAcrossFramesAndWraps) {
+    TempBook book;
+    twoFrames(book);
+    View v;
+    v.view.LoadFromFile("start.htm");
+    QStringList forward;
+    for (int i = 0; i < 5; ++i) {
+        v.view.GoNextURL(true);
+        forward << v.view.markedLink();
+    }
+    EXPECT_EQ(forward, (QStringList{"mp3\\2 Глава\\01.mp3", "help.htm", "x.htm",
+                                    "https://example.org/", "mp3\\2 Глава\\01.mp3"}));
+    QStringList backward;
+    for (int i = 0; i < 3; ++i) {
+        v.view.GoNextURL(false);
+        backward << v.view.markedLink();
+    }
+    EXPECT_EQ(backward, (QStringList{"https://example.org/", "x.htm", "help.htm"}));
+    // The mark is the link's text selected, in the frame that now has the focus.
+    PageView* menu = v.view.pages().first();
+    EXPECT_EQ(menu->textCursor().selectedText(), "Справка");
+}
+
+TEST(HtmlView, EnterAndClicksReportTheAddressAsWritten) {
+    TempBook book;
+    twoFrames(book);
+    View v;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
+    v.view.LoadFromFile("start.htm");
+    QSignalSpy clicks(&v.view, &HtmlView::hotSpotClick);
+    PageView* menu = v.view.pages().first();
+    QTest::keyClick(menu, Qt::Key_Return); // nothing marked yet
+    EXPECT_EQ(clicks.count(), 0);
+    v.view.GoNextURL(true);
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.takeFirst().at(0).toString(), "mp3\\2 Глава\\01.mp3");
+
+    PageView* about = v.view.pages().at(1);
+    const auto& link = about->links().at(0);
+    QTextCursor inside(about->document());
+    inside.setPosition(link.start + 1);
+    const QPoint at = about->cursorRect(inside).center();
+    QTest::mouseClick(about->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.takeFirst().at(0).toString(), "x.htm");
+    EXPECT_EQ(v.view.currentFile(), "start.htm"); // nothing was followed
+    EXPECT_EQ(v.texts().at(1).left(5), "About");
+}

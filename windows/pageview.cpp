@@ -1,0 +1,256 @@
+#include "windows/pageview.h"
+
+#include "platform/nativepath.h"
+#include "platform/textcodec.h"
+#include "windows/links.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace ortavina {
+
+namespace {
+
+constexpr qint64 kImageFileLimit = 16 << 20;
+constexpr qint64 kStyleSheetLimit = 256 << 10;
+constexpr qint64 kImagePixelLimit = 24'000'000; // a 6000 × 4000 photograph
+constexpr int kImageSideLimit = 16384;
+
+QString installedOr(const QString& family, QFontDatabase::SystemFont fallback) {
+    return QFontDatabase::hasFamily(family) ? family : QFontDatabase::systemFont(fallback).family();
+}
+
+QString serifFamily() {
+    if (QFontDatabase::hasFamily(QStringLiteral("Times New Roman")))
+        return QStringLiteral("Times New Roman");
+    QFont serif;
+    serif.setStyleHint(QFont::Serif);
+    serif.setFamily(QStringLiteral("serif"));
+    return serif.family();
+}
+
+// A picture the page names, decoded only when its header promises a sane size.
+QImage readImage(const QString& path) {
+    QFile file;
+    if (!openRegularFile(path, file) || file.size() > kImageFileLimit)
+        return {};
+    QByteArray bytes = file.read(kImageFileLimit);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > kImageSideLimit || size.height() > kImageSideLimit ||
+        qint64(size.width()) * size.height() > kImagePixelLimit)
+        return {};
+    return reader.read();
+}
+
+} // namespace
+
+QString breakLongWords(const QString& html) {
+    QString out;
+    out.reserve(html.size() + html.size() / kLongWord);
+    bool inTag = false;
+    int run = 0;
+    int entity = -1; // characters since an "&" that may still be an entity's name
+    for (const QChar c : html) {
+        if (c == QLatin1Char('&'))
+            entity = 0;
+        else if (entity >= 0 && entity < 12 && (c.isLetterOrNumber() || c == QLatin1Char('#')))
+            ++entity;
+        else
+            entity = -1;
+        if (inTag) {
+            inTag = c != QLatin1Char('>');
+        } else if (c == QLatin1Char('<')) {
+            inTag = true;
+            run = 0;
+        } else if (c.isSpace()) {
+            run = 0;
+        } else if (++run > kLongWord && entity < 0 && c != QLatin1Char(';')) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
+
+PageView::PageView(QWidget* parent) : QTextBrowser(parent) {
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setUndoRedoEnabled(false);
+    document()->setUndoRedoEnabled(false);
+    QFont font(serifFamily());
+    document()->setDefaultFont(font);
+    const QString fixed = installedOr(QStringLiteral("Courier New"), QFontDatabase::FixedFont);
+    document()->setDefaultStyleSheet(
+        QStringLiteral("pre, tt, code, kbd, samp { font-family: \"%1\"; }").arg(fixed));
+    // The focus mark: the link's text on grey, the same whether the window is active or not.
+    QPalette colours = palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Highlight, Qt::gray);
+        colours.setColor(group, QPalette::HighlightedText, colours.color(QPalette::WindowText));
+    }
+    colours.setColor(QPalette::Base, Qt::white);
+    setPalette(colours);
+    viewport()->setMouseTracking(true);
+}
+
+void PageView::setPage(const QString& html, const QString& file) {
+    file_ = file;
+    folder_ = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+    links_.clear();
+    linksKnown_ = false;
+    const bool hadMark = marked_ >= 0;
+    marked_ = -1;
+    pressedHref_.clear();
+    document()->clear(); // drops the previous page's pictures
+    setHtml(breakLongWords(html));
+    if (hadMark)
+        emit markChanged();
+}
+
+QString PageView::resolve(const QUrl& name) const {
+    if (folder_.isEmpty())
+        return {};
+    QString path;
+    if (name.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) == 0)
+        path = name.toLocalFile();
+    else if (name.scheme().isEmpty() || name.scheme().size() == 1) // relative, or a drive
+        path = HTMLToDos(name.toString(QUrl::FullyEncoded));
+    else
+        return {}; // nothing comes from the network
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.isEmpty())
+        return {};
+    return QDir::isAbsolutePath(path) ? path : folder_ + QLatin1Char('/') + path;
+}
+
+QVariant PageView::loadResource(int type, const QUrl& name) {
+    // Always an answer, even an empty one, so that the document never reads a file by itself.
+    if (type == QTextDocument::ImageResource)
+        return readImage(resolve(name));
+    if (type == QTextDocument::StyleSheetResource) {
+        QFile file;
+        const QString path = resolve(name);
+        if (!path.isEmpty() && openRegularFile(path, file))
+            return decodeBookText(file.read(kStyleSheetLimit));
+        return QString(QLatin1String(""));
+    }
+    return QByteArray("");
+}
+
+const QList<PageView::Link>& PageView::links() const {
+    if (linksKnown_)
+        return links_;
+    linksKnown_ = true;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isAnchor() || format.anchorHref().isEmpty())
+                continue;
+            const int start = fragment.position();
+            const int end = start + fragment.length();
+            // A link split into several fragments (bold inside it, say) is one link.
+            if (!links_.isEmpty() && links_.last().end == start &&
+                links_.last().href == format.anchorHref()) {
+                links_.last().end = end;
+                links_.last().text += fragment.text();
+                continue;
+            }
+            links_.append({start, end, format.anchorHref(), fragment.text()});
+        }
+    }
+    for (Link& link : links_)
+        link.text = link.text.simplified();
+    return links_;
+}
+
+void PageView::markLink(int index) {
+    const auto& all = links();
+    if (index < 0 || index >= all.size())
+        return clearMark();
+    marked_ = index;
+    QTextCursor cursor(document());
+    cursor.setPosition(all[index].start);
+    cursor.setPosition(all[index].end, QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    emit markChanged();
+}
+
+void PageView::clearMark() {
+    if (marked_ < 0)
+        return;
+    marked_ = -1;
+    QTextCursor cursor = textCursor();
+    cursor.clearSelection();
+    setTextCursor(cursor);
+    emit markChanged();
+}
+
+bool PageView::markStep(bool next) {
+    const int count = int(links().size());
+    const int target = marked_ < 0 ? (next ? 0 : count - 1) : marked_ + (next ? 1 : -1);
+    if (target < 0 || target >= count) {
+        clearMark();
+        return false;
+    }
+    markLink(target);
+    return true;
+}
+
+void PageView::followMark() {
+    if (marked_ >= 0 && marked_ < links().size())
+        emit hotSpotClick(links_[marked_].href);
+}
+
+void PageView::mousePressEvent(QMouseEvent* event) {
+    pressedHref_ =
+        event->button() == Qt::LeftButton ? anchorAt(event->position().toPoint()) : QString();
+    if (event->button() == Qt::LeftButton && marked_ >= 0) {
+        marked_ = -1; // the click puts the caret elsewhere
+        emit markChanged();
+    }
+    QTextBrowser::mousePressEvent(event);
+}
+
+void PageView::mouseReleaseEvent(QMouseEvent* event) {
+    const QString href = anchorAt(event->position().toPoint());
+    const bool clicked =
+        event->button() == Qt::LeftButton && !href.isEmpty() && href == pressedHref_;
+    pressedHref_.clear();
+    QTextBrowser::mouseReleaseEvent(event);
+    if (clicked)
+        emit hotSpotClick(href);
+}
+
+void PageView::mouseMoveEvent(QMouseEvent* event) {
+    QTextBrowser::mouseMoveEvent(event);
+    emit mouseMoved();
+}
+
+void PageView::focusInEvent(QFocusEvent* event) {
+    QTextBrowser::focusInEvent(event);
+    emit focused();
+}
+
+void PageView::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && marked_ >= 0) {
+        followMark();
+        return;
+    }
+    QTextBrowser::keyPressEvent(event);
+}
+
+} // namespace ortavina

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QList>
+#include <QTextBrowser>
+
+namespace ortavina {
+
+// One HTML document of a page or of a frame. It reports a link's address exactly as the page
+// wrote it and never follows it; its pictures and style sheets come from the page's folder only,
+// within bounds of size.
+class PageView : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit PageView(QWidget* parent = nullptr);
+
+    // The page's text, and its file for the names it uses; an empty file name gives an empty
+    // page.
+    void setPage(const QString& html, const QString& file);
+    const QString& file() const { return file_; }
+
+    struct Link {
+        int start = 0;
+        int end = 0;
+        QString href; // as written
+        QString text;
+    };
+    // The links in the order of the text.
+    const QList<Link>& links() const;
+
+    // The focus mark: one link shown selected, followed by Enter. markStep moves it one link on
+    // (or back) and returns false, leaving no mark, when there is none further that way.
+    bool markStep(bool next);
+    void markLink(int index);
+    void clearMark();
+    int markedIndex() const { return marked_; }
+    void followMark();
+
+signals:
+    void hotSpotClick(const QString& address);
+    void mouseMoved();
+    void markChanged(); // the mark moved, or was dropped
+    void focused();
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    QString resolve(const QUrl& name) const;
+
+    QString file_;
+    QString folder_;
+    mutable QList<Link> links_; // found when first asked for
+    mutable bool linksKnown_ = false;
+    int marked_ = -1;
+    QString pressedHref_;
+};
+
+// The page's text with an invisible break opportunity (U+200B) in every run of more than
+// kLongWord characters without a space, outside its tags: line breaking is quadratic in the
+// length of a word, and one endless word would freeze the window.
+QString breakLongWords(const QString& html);
+inline constexpr int kLongWord = 100;
+
+} // namespace ortavina
