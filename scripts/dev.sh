@@ -15,7 +15,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
   libmpv-dev libpulse-dev libcanberra-dev libxcb1-dev sound-theme-freedesktop libgtest-dev
   dbus dbus-x11 pulseaudio pulseaudio-utils mpv mpv-mpris audacious xvfb xauth x11-utils
-  openbox wmctrl
+  openbox wmctrl xdotool at-spi2-core python3-pyatspi
   imagemagick fonts-dejavu-core
 )
 

@@ -1,8 +1,10 @@
 #include "platform/errors.h"
 #include "support.h"
 #include "windows/htmlview.h"
+#include "windows/linkmark.h"
 #include "windows/pageview.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
@@ -203,9 +205,22 @@ TEST(HtmlView, GoNextURLMarksEachLinkInTurnAcrossFramesAndWraps) {
         backward << v.view.markedLink();
     }
     EXPECT_EQ(backward, (QStringList{"https://example.org/", "x.htm", "help.htm"}));
-    // The mark is the link's text selected, in the frame that now has the focus.
+    // The mark is the link's text selected, and a focused item named by the link's text.
     PageView* menu = v.view.pages().first();
     EXPECT_EQ(menu->textCursor().selectedText(), "Справка");
+    EXPECT_EQ(v.view.focusProxy(), menu);
+    EXPECT_EQ(v.view.window()->focusWidget(), menu->mark());
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(menu->mark());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->role(), QAccessible::Link);
+    EXPECT_EQ(item->text(QAccessible::Name), "Справка");
+    QSignalSpy clicks(&v.view, &HtmlView::hotSpotClick);
+    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).toString(), "help.htm");
+    // Enter on the focused mark follows it as well.
+    QTest::keyClick(menu->mark(), Qt::Key_Return);
+    EXPECT_EQ(clicks.count(), 2);
 }
 
 TEST(HtmlView, EnterAndClicksReportTheAddressAsWritten) {
@@ -216,8 +231,14 @@ TEST(HtmlView, EnterAndClicksReportTheAddressAsWritten) {
     v.view.LoadFromFile("start.htm");
     QSignalSpy clicks(&v.view, &HtmlView::hotSpotClick);
     PageView* menu = v.view.pages().first();
-    QTest::keyClick(menu, Qt::Key_Return); // nothing marked yet
+    QTest::keyClick(menu, Qt::Key_Return); // nothing marked, the caret in no link
     EXPECT_EQ(clicks.count(), 0);
+    QTextCursor caret(menu->document());
+    caret.setPosition(menu->links().at(1).start + 2);
+    menu->setTextCursor(caret);
+    QTest::keyClick(menu, Qt::Key_Return); // the caret inside a link
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.takeFirst().at(0).toString(), "help.htm");
     v.view.GoNextURL(true);
     QTest::keyClick(menu, Qt::Key_Return);
     ASSERT_EQ(clicks.count(), 1);

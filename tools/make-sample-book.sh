@@ -48,16 +48,19 @@ trial_sound() {
   lame --quiet -m m -b 24 --resample 16 "$work/trial16.wav" "$out/test"
 }
 
-# picture <relative path without extension> <caption>: an illustration page with a picture
+# picture <relative path without extension> <caption> [<mp3 link> <its text>]: an illustration
+# page with a picture, the fragment's text, and optionally a link that jumps to a fragment
 picture() {
-  local rel="$1" caption="$2" name; name="$(basename "$rel")"
+  local rel="$1" caption="$2" link="${3:-}" linktext="${4:-}" name; name="$(basename "$rel")"
   convert -size 160x100 gradient:'#f4e4c1-#8aa1c7' -fill '#1a3a8a' -draw 'circle 80,50 80,20' \
     "$out/mp3/$rel.png"
   { printf '<html><head><meta http-equiv="Content-Type" content="text/html; charset=windows-1251">'
     printf '<title>%s</title></head><body>' "$caption"
     printf '<h3>%s</h3><p><img src="%s.png" width="160" height="100" alt="%s"></p>' \
       "$caption" "$name" "$caption"
-    printf '<p><a href="%s.txt">Текст фрагмента</a></p></body></html>\n' "$name"
+    printf '<p><a href="%s.txt">Текст фрагмента</a></p>' "$name"
+    if [ -n "$link" ]; then printf '<p><a href="%s">%s</a></p>' "$link" "$linktext"; fi
+    printf '</body></html>\n'
   } | crlf | cp1251 > "$out/mp3/$rel.htm"
 }
 
@@ -83,8 +86,8 @@ fragment "3 Заключение/1-2" yes "$A" "Заключение. Между
 fragment "3 Заключение/2" no "" "" \
   "Последний фрагмент книги не имеет метки."
 
-picture "1 Вступление/a" "Вступление"
-picture "2 Глава вторая/01" "Глава вторая"
+picture "1 Вступление/a" "Вступление" "B.mp3" "Дальше: вторая часть вступления"
+picture "2 Глава вторая/01" "Глава вторая" "03 dop\01.mp3" "Сразу к дополнению"
 picture "2 Глава вторая/03 dop/01" "Дополнение"
 picture "3 Заключение/1" "Заключение"
 trial_sound

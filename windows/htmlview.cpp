@@ -211,7 +211,7 @@ void HtmlView::GoNextURL(bool next) {
     if (!start)
         return;
     if (start->markStep(next)) {
-        start->setFocus();
+        start->focusMark();
         return;
     }
     // Past the frame's last link: on to the next frame that has any, round to the first.
@@ -222,7 +222,7 @@ void HtmlView::GoNextURL(bool next) {
         if (page->links().isEmpty())
             continue;
         page->markLink(next ? 0 : int(page->links().size()) - 1);
-        page->setFocus();
+        page->focusMark();
         return;
     }
 }

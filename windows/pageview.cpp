@@ -2,6 +2,7 @@
 
 #include "platform/nativepath.h"
 #include "platform/textcodec.h"
+#include "windows/linkmark.h"
 #include "windows/links.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -103,6 +105,14 @@ PageView::PageView(QWidget* parent) : QTextBrowser(parent) {
     colours.setColor(QPalette::Base, Qt::white);
     setPalette(colours);
     viewport()->setMouseTracking(true);
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { caretPlaced_ = true; });
+    mark_ = new LinkMark(viewport());
+    connect(mark_, &LinkMark::activated, this, &PageView::followMark);
+    connect(mark_, &LinkMark::focused, this, &PageView::focused);
+    connect(mark_, &LinkMark::keyForPage, this,
+            [this](QKeyEvent* event) { QTextBrowser::keyPressEvent(event); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &PageView::placeMark);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &PageView::placeMark);
 }
 
 void PageView::setPage(const QString& html, const QString& file) {
@@ -111,10 +121,11 @@ void PageView::setPage(const QString& html, const QString& file) {
     links_.clear();
     linksKnown_ = false;
     const bool hadMark = marked_ >= 0;
-    marked_ = -1;
+    dropMark();
     pressedHref_.clear();
     document()->clear(); // drops the previous page's pictures
     setHtml(breakLongWords(html));
+    caretPlaced_ = false;
     if (hadMark)
         emit markChanged();
 }
@@ -186,13 +197,52 @@ void PageView::markLink(int index) {
     cursor.setPosition(all[index].end, QTextCursor::KeepAnchor);
     setTextCursor(cursor);
     ensureCursorVisible();
+    const bool hadFocus = mark_->hasFocus();
+    mark_->setLink(all[index].text, all[index].href);
+    placeMark();
+    mark_->show();
+    if (hadFocus) // the mark keeps the focus: a screen reader hears the new link
+        mark_->setFocus();
     emit markChanged();
+}
+
+void PageView::focusMark() {
+    if (marked_ >= 0)
+        mark_->setFocus();
+    else
+        setFocus();
+}
+
+void PageView::placeMark() {
+    if (marked_ < 0 || marked_ >= links_.size())
+        return;
+    QTextCursor cursor(document());
+    cursor.setPosition(links_[marked_].start);
+    const QRect first = cursorRect(cursor);
+    cursor.setPosition(links_[marked_].end);
+    const QRect last = cursorRect(cursor);
+    // A link that wraps is framed on its first line.
+    const int right = last.top() == first.top() ? last.right() : viewport()->width() - 1;
+    mark_->setGeometry(QRect(QPoint(first.left() - 2, first.top() - 1),
+                             QPoint(std::max(right + 2, first.left() + 4), first.bottom() + 1)));
+}
+
+void PageView::dropMark() {
+    marked_ = -1;
+    if (mark_->hasFocus())
+        setFocus();
+    mark_->hide();
+}
+
+void PageView::resizeEvent(QResizeEvent* event) {
+    QTextBrowser::resizeEvent(event);
+    placeMark();
 }
 
 void PageView::clearMark() {
     if (marked_ < 0)
         return;
-    marked_ = -1;
+    dropMark();
     QTextCursor cursor = textCursor();
     cursor.clearSelection();
     setTextCursor(cursor);
@@ -219,7 +269,7 @@ void PageView::mousePressEvent(QMouseEvent* event) {
     pressedHref_ =
         event->button() == Qt::LeftButton ? anchorAt(event->position().toPoint()) : QString();
     if (event->button() == Qt::LeftButton && marked_ >= 0) {
-        marked_ = -1; // the click puts the caret elsewhere
+        dropMark(); // the click puts the caret elsewhere
         emit markChanged();
     }
     QTextBrowser::mousePressEvent(event);
@@ -246,9 +296,15 @@ void PageView::focusInEvent(QFocusEvent* event) {
 }
 
 void PageView::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && marked_ >= 0) {
-        followMark();
-        return;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // The marked link, else the link the caret was put in (a screen reader may put it there).
+        const int at = textCursor().selectionStart();
+        for (int i = 0; marked_ < 0 && caretPlaced_ && i < links().size(); ++i) {
+            if (links_[i].start <= at && at < links_[i].end)
+                return emit hotSpotClick(links_[i].href);
+        }
+        if (marked_ >= 0)
+            return followMark();
     }
     QTextBrowser::keyPressEvent(event);
 }

@@ -8,6 +8,8 @@ namespace ortavina {
 // One HTML document of a page or of a frame. It reports a link's address exactly as the page
 // wrote it and never follows it; its pictures and style sheets come from the page's folder only,
 // within bounds of size.
+class LinkMark;
+
 class PageView : public QTextBrowser {
     Q_OBJECT
 public:
@@ -34,6 +36,9 @@ public:
     void clearMark();
     int markedIndex() const { return marked_; }
     void followMark();
+    // The keyboard focus to the marked link, where a screen reader hears it.
+    void focusMark();
+    LinkMark* mark() const { return mark_; }
 
 signals:
     void hotSpotClick(const QString& address);
@@ -48,15 +53,20 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString resolve(const QUrl& name) const;
+    void placeMark();
+    void dropMark();
 
     QString file_;
     QString folder_;
     mutable QList<Link> links_; // found when first asked for
     mutable bool linksKnown_ = false;
     int marked_ = -1;
+    bool caretPlaced_ = false; // moved since the page came: a fresh page's caret means nothing
+    LinkMark* mark_ = nullptr;
     QString pressedHref_;
 };
 
