@@ -37,6 +37,29 @@ QString escapeComponent(QByteArrayView part) {
 
 } // namespace
 
+QString besideFolder(const QString& folder, const QString& relative) {
+    const auto join = [&](const QString& name) {
+        if (name.startsWith(QLatin1Char('/')))
+            return name;
+        return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+    };
+    const QString asText = join(relative);
+    struct stat info {};
+    if (::stat(toNative(asText).constData(), &info) == 0)
+        return asText;
+    const QString asCp1251 = join(fromNative(encodeCp1251(relative)));
+    if (asCp1251 != asText && ::stat(toNative(asCp1251).constData(), &info) == 0)
+        return asCp1251;
+    return asText;
+}
+
+QString folderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 QString fromNative(QByteArrayView bytes) {
     QString out;
     qsizetype start = 0;

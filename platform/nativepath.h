@@ -32,4 +32,12 @@ QByteArray absoluteNative(QStringView path);
 // stat() of the path: a regular file there.
 bool isRegularFile(QStringView path);
 
+// A file that a page names in `relative` (text, "/" separated) beside `folder` (held as above),
+// as it lies on disk: the text's own UTF-8 name where that exists, else its Windows-1251 bytes,
+// since pages written on Windows name their files in that code page.
+QString besideFolder(const QString& folder, const QString& relative);
+
+// The folder part of a held path ("." when it has none).
+QString folderOf(const QString& path);
+
 } // namespace ortavina

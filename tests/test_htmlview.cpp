@@ -1,4 +1,5 @@
 #include "platform/errors.h"
+#include "platform/nativepath.h"
 #include "support.h"
 #include "windows/htmlview.h"
 #include "windows/linkmark.h"
@@ -15,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ortavina;
 using namespace ortavina::test;
@@ -138,6 +141,36 @@ TEST(HtmlView, PicturesComeFromThePagesFolderWithinBounds) {
     EXPECT_TRUE(image("broken.png").isNull());
     EXPECT_TRUE(image("missing.png").isNull());
     EXPECT_TRUE(image("https://example.org/p.png").isNull());
+}
+
+TEST(HtmlView, NamesWrittenOnWindowsFindTheirFilesOnDisk) {
+    // A folder and files named in Windows-1251 bytes, as copied from a Windows archive; the
+    // pages name them in text.
+    TempBook book;
+    const QByteArray folder = "pages/" + cp1251("Глава");
+    const auto raw = [&](const QByteArray& relative, const QByteArray& bytes) {
+        const int fd = ::open((book.path().toLocal8Bit() + "/" + relative).constData(),
+                              O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    };
+    ASSERT_EQ(::mkdir((book.path().toLocal8Bit() + "/pages").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((book.path().toLocal8Bit() + "/" + folder).constData(), 0755), 0);
+    raw(folder + "/" + cp1251("рисунок.png"), png(12, 10));
+    raw(folder + "/" + cp1251("меню.htm"), "<body>Menu</body>");
+    raw(folder + "/start.htm",
+        cp1251(R"(<frameset cols="*,*"><frame src="меню.htm"><frame src="pic.htm"></frameset>)"));
+    raw(folder + "/pic.htm", cp1251(R"(<body><img src="рисунок.png"></body>)"));
+    View v;
+    const QString start = fromNative(folder + "/start.htm");
+    v.view.LoadFromFile(start);
+    EXPECT_EQ(v.texts().at(0), "Menu");
+    QTextDocument* picture = v.view.pages().at(1)->document();
+    EXPECT_EQ(picture->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("рисунок.png")))
+                  .value<QImage>()
+                  .size(),
+              QSize(12, 10));
 }
 
 TEST(HtmlView, HostilePagesLoadBoundedAndNeverLoopForever) {

@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSplitter>
@@ -58,7 +57,7 @@ QString frameFile(const QString& src, const QString& folder) {
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (path.isEmpty())
         return {};
-    return QFileInfo(path).isAbsolute() ? path : folder + QLatin1Char('/') + path;
+    return besideFolder(folder, path);
 }
 
 } // namespace
@@ -149,7 +148,7 @@ void HtmlView::LoadFromFile(const QString& name) {
     QWidget* content = nullptr;
     if (auto frameset = parseFrameset(html)) {
         ++budget.documents;
-        content = buildFrameset(*frameset, QFileInfo(name).absolutePath(), 1, budget);
+        content = buildFrameset(*frameset, folderOf(name), 1, budget);
     } else {
         content = newPage(html, name);
     }
@@ -165,7 +164,7 @@ QWidget* HtmlView::buildDocument(const QString& file, int depth, Budget& budget)
         return newPage({}, {});
     const QString html = decodeHtmlPage(source.read(kPageLimit));
     if (auto frameset = parseFrameset(html))
-        return buildFrameset(*frameset, QFileInfo(file).absolutePath(), depth + 1, budget);
+        return buildFrameset(*frameset, folderOf(file), depth + 1, budget);
     return newPage(html, file);
 }
 

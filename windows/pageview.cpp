@@ -6,9 +6,7 @@
 #include "windows/links.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -117,7 +115,7 @@ PageView::PageView(QWidget* parent) : QTextBrowser(parent) {
 
 void PageView::setPage(const QString& html, const QString& file) {
     file_ = file;
-    folder_ = file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+    folder_ = file.isEmpty() ? QString() : folderOf(file);
     links_.clear();
     linksKnown_ = false;
     const bool hadMark = marked_ >= 0;
@@ -143,7 +141,7 @@ QString PageView::resolve(const QUrl& name) const {
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (path.isEmpty())
         return {};
-    return QDir::isAbsolutePath(path) ? path : folder_ + QLatin1Char('/') + path;
+    return besideFolder(folder_, path);
 }
 
 QVariant PageView::loadResource(int type, const QUrl& name) {
