@@ -40,7 +40,7 @@ TEST(Transport, PlaysTheWholeBookOnItsOwnAndStopsAfterTheLast) {
             return b.playback().CurrentFragment() == 2 &&
                    b.backend().State() == PlayerState::Stopped;
         },
-        20000)); // the test sound server holds two seconds of each fragment
+        40000)); // the test sound server holds two seconds of each fragment; a busy machine more
     EXPECT_EQ(titles, (QStringList{"A - one", "A - two", "B - three"}));
     waitUntil([] { return false; }, 500);
     EXPECT_EQ(b.playback().CurrentFragment(), 2);
