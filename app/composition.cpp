@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QSessionManager>
+#include <QSystemTrayIcon>
 
 #include <cstdio>
 
@@ -30,7 +31,8 @@ Program::Program(Seams seams)
     : seams_(std::move(seams)),
       platform_(std::make_unique<Platform>(Platform{seams_.dialogs, seams_.registry, seams_.beeper,
                                                     seams_.readPlayerCommand, seams_.programs,
-                                                    seams_.makeExternalPlayer, seams_.shell})) {
+                                                    seams_.makeExternalPlayer, seams_.shell,
+                                                    seams_.trayAvailable})) {
     if (seams_.makeMixer)
         mixer_ = seams_.makeMixer();
     playback_ = std::make_unique<Playback>(seams_.makeMediaPlayer(), seams_.makeExternalPlayer);
@@ -90,7 +92,8 @@ int runApplication(int argc, char** argv) {
         Program program(Seams{dialogs, registry, &beeper,
                               [] { return std::make_unique<MpvPlayer>(); }, connectExternal,
                               [] { return std::make_unique<PulseMixer>(); },
-                              [] { return defaultAudioPlayerCommand(); }, &programs, &shell});
+                              [] { return defaultAudioPlayerCommand(); }, &programs, &shell,
+                              [] { return QSystemTrayIcon::isSystemTrayAvailable(); }});
         // Ended from outside, or by the end of the desktop session: the same as the close box
         // (halt, a bookmark where playback was, the settings file written), once.
         TerminationSignals endings;

@@ -29,6 +29,7 @@ struct Seams {
     std::function<QString()> readPlayerCommand;        // the desktop's mp3 player, for the settings
     Programs* programs = nullptr;                      // starts the installer from the disc
     Shell* shell = nullptr;                            // opens the pages' other links
+    std::function<bool()> trayAvailable;               // empty: the desktop has no tray
 };
 
 // The program put together: the playback logic, the main window with its satellites, and the

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -46,26 +47,6 @@ TForm1::TForm1(Platform& platform, Playback& playback, Volume& volume, QWidget* 
 
 TForm1::~TForm1() {
     playback_.SetHost(nullptr);
-}
-
-void TForm1::createMenu() {
-    PopupMenu2 = new QMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    auto add = [this](const char* name, const QString& caption, void (TForm1::*handler)()) {
-        QAction* action = PopupMenu2->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this,
-                guarded([this, handler](bool) { (this->*handler)(); }));
-        return action;
-    };
-    add("N8", QStringLiteral("Поставить закладку"), &TForm1::N8Click);
-    add("N19", QStringLiteral("Удалить закладку"), &TForm1::N19Click);
-    add("N20", QStringLiteral("Переименовать закладку"), &TForm1::N20Click);
-    add("N33", QStringLiteral("Справка"), &TForm1::N33Click)->setShortcut(Qt::Key_F1);
-    addActions(PopupMenu2->actions());
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu2->popup(mapToGlobal(at)); });
 }
 
 void TForm1::connectHandlers() {
@@ -91,6 +72,8 @@ void TForm1::connectHandlers() {
     on(ui->ToolButton13, &TForm1::ToolButton13Click);
     on(ui->ToolButton14, &TForm1::ToolButton14Click);
     on(ui->ToolButton10, &TForm1::ToolButton10Click);
+    on(ui->ToolButton11, &TForm1::ToolButton11Click);
+    on(ui->ToolButton12, &TForm1::ToolButton12Click);
     on(ui->ToolButton15, &TForm1::ToolButton15Click);
     // Keys and clicks on the bar seek at once; a drag seeks where it is let go.
     connect(ui->Track, &QSlider::actionTriggered, this, guarded([this](int action) {
@@ -125,9 +108,8 @@ void TForm1::createSatellites() {
     Html = new THtml(this, platform_.beeper, platform_.shell);
     Info = new TInfo(this, platform_.beeper, Html);
     Info->Viewer()->setPopupMenu(PopupMenu2);
-    // The menu's keys answer in the page windows as in the main window.
-    Html->addActions(PopupMenu2->actions());
-    Info->addActions(PopupMenu2->actions());
+    for (QWidget* window : satellites())
+        shareCommands(window);
     connect(Html, &THtml::fragmentLinkClicked, this,
             guarded([this](const QString& path) { OpenLinkedFragment(path); }));
     connect(Zakl, &TZakl::captionEdited, this, guarded([this] { WriteBookSettings(); }));
@@ -256,6 +238,7 @@ void TForm1::readBookDescription() {
 void TForm1::ShowTitle(const QString& title) {
     ui->Glav->setText(title);
     ui->Glav->setCursorPosition(0); // a long title shows its beginning
+    Tray->setToolTip(title);
 }
 
 void TForm1::ShowFragmentOpened() {
@@ -383,9 +366,9 @@ void TForm1::ToolButton10Click() {
 
 namespace {
 
-WindowPlace placeOf(const QWidget* w) {
+WindowPlace placeOf(const QWidget* w, bool shown) {
     const QRect r = outerBounds(w);
-    return {r.left(), r.top(), r.width(), r.height(), w->isVisible() ? 1 : 0};
+    return {r.left(), r.top(), r.width(), r.height(), shown ? 1 : 0};
 }
 
 void applyPlace(QWidget* w, const WindowPlace& p) {
@@ -438,10 +421,10 @@ void TForm1::WriteBookSettings() {
     s.playerMode = playback_.PlayerMode();
     s.winampPath = playback_.WinampPath();
     s.soundConfirm = soundConfirm_;
-    s.main = placeOf(this);
-    s.zakl = placeOf(Zakl);
-    s.html = placeOf(Html);
-    s.info = placeOf(Info);
+    s.main = placeOf(this, shownToUser(this));
+    s.zakl = placeOf(Zakl, shownToUser(Zakl));
+    s.html = placeOf(Html, shownToUser(Html));
+    s.info = placeOf(Info, shownToUser(Info));
     for (int i = 0; i < Zakl->Count(); ++i)
         s.bookmarks.push_back({TZakl::Caption(Zakl->Item(i)), TZakl::PositionText(Zakl->Item(i))});
     if (!writeFileAtomically(SettingsFileName(), formatBookSettings(s)))

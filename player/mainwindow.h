@@ -10,8 +10,10 @@
 #include <limits>
 #include <memory>
 
+class QAction;
 class QMenu;
 class QLineEdit;
+class QSystemTrayIcon;
 
 namespace Ui {
 class TForm1;
@@ -28,6 +30,7 @@ class TZakl;
 class THtml;
 class TInfo;
 class Volume;
+enum class ActiveWindow;
 
 class Programs;
 
@@ -42,6 +45,8 @@ struct Platform {
     Programs* programs = nullptr;
     ExternalPlayerFactory connectPlayer;
     Shell* shell = nullptr; // where page links other than fragments go
+    // Whether the desktop shows tray icons; empty: it does not.
+    std::function<bool()> trayAvailable;
 };
 
 // What start-up learns about the book and where its settings are kept.
@@ -101,6 +106,24 @@ public:
     void N19Click();
     void N20Click();
     void N33Click(); // the help page
+    void N1Click();  // the About box
+    // Window commands, beeps and links.
+    void N22Click();
+    void N23Click();
+    void N24Click();
+    void N25Click(); // the next window
+    void N27Click(); // sound confirmation on and off
+    void N28Click(); // the next link of a page
+    void N29Click(); // the previous link
+    void ToolButton11Click();
+    void ToolButton12Click();
+    void FormActivate();
+    void Panel2MouseMove();
+    // The keys of the items that depend on the active window, set for the one active now.
+    void SwitchKeys();
+    void ApplicationMinimize();
+    void TrayDblClick();
+    QAction* command(const char* name) const;
     // A fragment link of a page: the first fragment whose path holds it starts playing.
     void OpenLinkedFragment(const QString& path);
     void ToolButton10Click();
@@ -111,12 +134,15 @@ public:
     void SetSoundConfirm(int value);
 
     QMenu* PopupMenu2 = nullptr;
+    QSystemTrayIcon* Tray = nullptr;
     TZakl* Zakl = nullptr;
     THtml* Html = nullptr;
     TInfo* Info = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // PlaybackHost.
@@ -133,6 +159,14 @@ private:
     void connectHandlers();
     void createSatellites();
     void createMenu();
+    // The command keys answer in a satellite as in the main window.
+    void shareCommands(QWidget* window);
+    ActiveWindow activeProgramWindow() const;
+    void beep();
+    void linkStep(bool next);
+    QList<QWidget*> satellites() const;
+    // Visible, or hidden only while the program sits in the tray.
+    bool shownToUser(const QWidget* window) const;
     void readBookDescription();
     void choosePlayerAtStartup();
     // Runs the player settings dialog; true when it closed with OK (the choice is then taken).
@@ -147,6 +181,9 @@ private:
     std::unique_ptr<Ui::TForm1> ui;
     BookPlaces book_;
     int soundConfirm_ = 0;
+    QList<QAction*> commands_; // every menu item, the hidden ones too
+    bool inTray_ = false;
+    QList<QWidget*> shownBeforeTray_;
     bool terminated_ = false;
     bool closed_ = false;
     bool settingsRead_ = false; // nothing is written over a file that was never read

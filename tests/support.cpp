@@ -190,7 +190,8 @@ FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makeP
                                               std::move(makeMixer),
                                               {},
                                               nullptr,
-                                              &shell});
+                                              &shell,
+                                              [this] { return trayPresent; }});
 }
 
 FormFixture::~FormFixture() = default;

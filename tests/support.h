@@ -141,6 +141,7 @@ struct FormFixture {
     MemoryRegistry registry;
     CountingBeeper beeper;
     RecordingShell shell;
+    bool trayPresent = false; // whether the desktop shows tray icons
     QTemporaryDir home;
     qint64 now = 0; // the scripted back-end's clock, in ms
     std::unique_ptr<Program> program;

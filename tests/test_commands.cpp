@@ -1,0 +1,269 @@
+#include "bookmarks/bookmarkswindow.h"
+#include "player/besidefragment.h"
+#include "support.h"
+#include "ui_mainwindow.h"
+#include "windows/aboutbox.h"
+#include "windows/commandtable.h"
+#include "windows/htmlview.h"
+#include "windows/illustrationswindow.h"
+#include "windows/infowindow.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+TEST(CommandTable, TheMenuAsDesignedWithItsKeys) {
+    QStringList shown;
+    QStringList hidden;
+    for (const MenuEntry& e : popupMenuEntries()) {
+        const QString item =
+            e.name ? QString::fromLatin1(e.name) + " " + shortcutKey(e.shortcut).toString()
+                   : QStringLiteral("-");
+        (e.visible ? shown : hidden) << item;
+    }
+    EXPECT_EQ(shown.join(", "),
+              "N2 Ctrl+P, N3 Ctrl+S, N7 Ctrl+Z, -, N17 Ctrl+H, N18 Ctrl+L, -, N11 Ctrl+N, "
+              "N12 Ctrl+B, -, N4 PgDown, N5 PgUp, -, N14 Ctrl+PgDown, N15 Ctrl+PgUp, -, "
+              "N8 Ctrl+M, N19 Ctrl+Del, N20 Ctrl+R, -, N22 F3, N23 F4, N24 F5, N25 Tab, -, "
+              "N27 Ctrl+F1, -, N33 F1");
+    EXPECT_EQ(hidden.join(", "), "N1 Ctrl+Alt+D, N28 Down, N29 Up, N30 Left, N31 Right");
+    const auto n28 =
+        std::find_if(popupMenuEntries().begin(), popupMenuEntries().end(),
+                     [](const MenuEntry& e) { return e.name && e.name == std::string("N28"); });
+    EXPECT_EQ(n28->caption.at(0), QLatin1Char('C')); // a Latin C, never shown
+}
+
+TEST(CommandTable, KeysFollowTheActiveWindow) {
+    const auto keys = [](ActiveWindow active) {
+        const auto switched = switchedKeys(active);
+        if (!switched)
+            return QString("unchanged");
+        QStringList out;
+        for (const SwitchedKey& k : *switched)
+            out << QString::fromLatin1(k.name) + "=" + shortcutKey(k.shortcut).toString();
+        return out.join(' ');
+    };
+    const struct {
+        const char* name;
+        ActiveWindow active;
+        QString keys;
+    } cases[] = {
+        {"main window", ActiveWindow::Main,
+         "N4=PgDown N5=PgUp N14=Ctrl+PgDown N15=Ctrl+PgUp N28= N29= N30= N31="},
+        {"bookmarks window", ActiveWindow::Bookmarks, "N4= N5= N14= N15= N28= N29= N30= N31="},
+        {"information window", ActiveWindow::Information,
+         "N4= N5= N14= N15= N28=Down N29=Up N30=Left N31=Right"},
+        {"illustrations window", ActiveWindow::Illustrations,
+         "N4= N5= N14= N15= N28=Down N29=Up N30=Left N31=Right"},
+        {"none of the four", ActiveWindow::None, "unchanged"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(keys(c.active), c.keys) << c.name;
+}
+
+TEST(CommandTable, TabCyclesThroughTheVisibleWindowsInOrder) {
+    const struct {
+        const char* name;
+        int active;
+        bool visible[4];
+        int next;
+    } cases[] = {
+        {"main to bookmarks", 0, {true, true, true, true}, 1},
+        {"illustrations round to main", 3, {true, true, true, true}, 0},
+        {"hidden ones are passed over", 0, {true, false, false, true}, 3},
+        {"alone: stays", 2, {false, false, true, false}, 2},
+        {"main hidden is passed over too", 3, {false, true, false, true}, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nextWindow(c.active, c.visible), c.next) << c.name;
+}
+
+namespace {
+
+// The player on a small book, its four windows shown.
+struct Desk {
+    Desk() {
+        book.startIni({"keys-book", "Книга", "start.htm", "mp3"});
+        book.write("start.htm", R"(<body><a href="01/b.mp3">b</a> <a href="x.htm">x</a></body>)");
+        book.write("help.htm", "<body>Help</body>");
+        book.mp3("mp3/01/a.mp3");
+        book.mp3("mp3/01/b.mp3");
+        book.mp3("mp3/02/c.mp3");
+        f.form().FormCreate();
+        f.form().show();
+        for (QWidget* w : windows())
+            w->show();
+        QTest::qWait(20);
+    }
+    TempBook book;
+    FormFixture f;
+    TForm1& form() { return f.form(); }
+    std::vector<QWidget*> windows() {
+        return {&f.form(), f.form().Zakl, f.form().Html, f.form().Info};
+    }
+    // Activation as the window system answers it.
+    static bool activate(QWidget* window) {
+        window->activateWindow();
+        return QTest::qWaitFor([window] { return window->isActiveWindow(); }, 2000);
+    }
+    QString key(const char* item) { return form().command(item)->shortcut().toString(); }
+    void press(QWidget* window, int key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* target =
+            QApplication::focusWidget() && window->isAncestorOf(QApplication::focusWidget())
+                ? QApplication::focusWidget()
+                : window;
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+    }
+};
+
+} // namespace
+
+TEST(Commands, TheSwitchedKeysFollowActivationWithoutATimer) {
+    Desk d;
+    const struct {
+        const char* name;
+        int window;
+        QString pgDown, down;
+    } cases[] = {
+        {"main", 0, "PgDown", ""},       {"bookmarks", 1, "", ""},
+        {"information", 2, "", "Down"},  {"illustrations", 3, "", "Down"},
+        {"main again", 0, "PgDown", ""},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Desk::activate(d.windows()[c.window])) << c.name;
+        EXPECT_EQ(d.key("N4"), c.pgDown) << c.name;
+        EXPECT_EQ(d.key("N28"), c.down) << c.name;
+    }
+    // A window of another kind leaves them as they were.
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(Desk::activate(&other));
+    EXPECT_EQ(d.key("N4"), "PgDown");
+}
+
+TEST(Commands, KeysActInEveryProgramWindowAndOnlyWhereDesigned) {
+    Desk d;
+    Playback& playback = d.f.playback();
+    ASSERT_EQ(playback.CurrentFragment(), 0);
+    // PgDn in the main window moves on a fragment; in the bookmarks window it is the list's.
+    ASSERT_TRUE(Desk::activate(&d.form()));
+    d.press(&d.form(), Qt::Key_PageDown);
+    EXPECT_EQ(playback.CurrentFragment(), 1);
+    d.form().N8Click();
+    d.form().N8Click();
+    ASSERT_EQ(d.form().Zakl->Count(), 2);
+    ASSERT_TRUE(Desk::activate(d.form().Zakl));
+    d.form().Zakl->Bookmark()->setFocus();
+    d.form().Zakl->SelectFirst();
+    d.press(d.form().Zakl, Qt::Key_PageDown);
+    EXPECT_EQ(playback.CurrentFragment(), 1);
+    EXPECT_EQ(d.form().Zakl->Bookmark()->currentItem(), d.form().Zakl->Item(1));
+    // Ctrl+PgDn in the main window: the next chapter.
+    ASSERT_TRUE(Desk::activate(&d.form()));
+    d.press(&d.form(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(playback.CurrentFragment(), 2);
+    // Ctrl+P toggles playing from a page window.
+    ASSERT_TRUE(Desk::activate(d.form().Info));
+    const int before = d.f.scripted->State() == PlayerState::Playing;
+    d.press(d.form().Info, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_NE(d.f.scripted->State() == PlayerState::Playing, before);
+    // The arrows step through the links of a page window, with a beep when confirming.
+    d.form().SetSoundConfirm(1);
+    ASSERT_TRUE(Desk::activate(d.form().Html));
+    const int beeps = d.f.beeper.beeps;
+    d.press(d.form().Html, Qt::Key_Down);
+    EXPECT_EQ(d.form().Html->Viewer()->markedLink(), "01/b.mp3");
+    d.press(d.form().Html, Qt::Key_Right);
+    EXPECT_EQ(d.form().Html->Viewer()->markedLink(), "x.htm");
+    d.press(d.form().Html, Qt::Key_Up);
+    EXPECT_EQ(d.form().Html->Viewer()->markedLink(), "01/b.mp3");
+    EXPECT_EQ(d.f.beeper.beeps, beeps + 3);
+    // Enter on the marked link plays it.
+    d.press(d.form().Html, Qt::Key_Return);
+    EXPECT_EQ(playback.CurrentFragment(), 1);
+    // The hidden About item still answers its key.
+    d.press(d.form().Html, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_FALSE(d.f.dialogs.executed.empty());
+    EXPECT_EQ(d.f.dialogs.executed.back(), "Ортавина");
+}
+
+TEST(Commands, WindowCommandsShowAndActivate) {
+    Desk d;
+    TInfo* info = d.form().Info;
+    THtml* html = d.form().Html;
+    info->hide();
+    html->hide();
+    ASSERT_TRUE(Desk::activate(&d.form()));
+    d.press(&d.form(), Qt::Key_F5);
+    EXPECT_TRUE(info->isVisible());
+    d.press(&d.form(), Qt::Key_F3);
+    EXPECT_TRUE(html->isVisible());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return html->isActiveWindow(); }, 2000));
+    // Tab: the next visible window.
+    d.form().Zakl->hide();
+    ASSERT_TRUE(Desk::activate(&d.form()));
+    d.press(&d.form(), Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return html->isActiveWindow(); }, 2000));
+    // The toolbar's toggles.
+    d.form().ToolButton11Click();
+    EXPECT_FALSE(html->isVisible());
+    d.form().ToolButton12Click();
+    EXPECT_FALSE(info->isVisible());
+    d.form().ToolButton12Click();
+    EXPECT_TRUE(info->isVisible());
+}
+
+TEST(Commands, SoundConfirmationTogglesBeepsAndMouseFocus) {
+    Desk d;
+    ASSERT_TRUE(Desk::activate(&d.form()));
+    ASSERT_EQ(d.form().SoundConfirm(), 0);
+    d.press(&d.form(), Qt::Key_F1, Qt::ControlModifier);
+    EXPECT_EQ(d.form().SoundConfirm(), 1);
+    EXPECT_EQ(d.form().Zakl->SoundConfirm, 1);
+    const int beeps = d.f.beeper.beeps;
+    ASSERT_TRUE(Desk::activate(d.form().Zakl));
+    ASSERT_TRUE(Desk::activate(&d.form()));
+    EXPECT_EQ(d.f.beeper.beeps, beeps + 2); // each activation beeps
+    d.press(&d.form(), Qt::Key_F1, Qt::ControlModifier);
+    EXPECT_EQ(d.form().SoundConfirm(), 0);
+    ASSERT_TRUE(Desk::activate(d.form().Zakl));
+    EXPECT_EQ(d.f.beeper.beeps, beeps + 2);
+}
+
+TEST(Commands, MinimisingGoesToTheTrayWhereThereIsOne) {
+    for (const bool tray : {true, false}) {
+        Desk d;
+        d.f.trayPresent = tray;
+        d.form().Html->hide();
+        d.form().showMinimized();
+        QTest::qWait(20);
+        if (!tray) {
+            EXPECT_TRUE(d.form().isVisible()); // the taskbar entry is the way back
+            EXPECT_FALSE(d.form().Tray->isVisible());
+            continue;
+        }
+        EXPECT_FALSE(d.form().isVisible());
+        EXPECT_TRUE(d.form().Tray->isVisible());
+        EXPECT_FALSE(d.form().Info->isVisible());
+        EXPECT_EQ(d.form().Tray->toolTip(), d.f.ui().Glav->text());
+        // Written while in the tray, the layout is the one the user left.
+        d.form().WriteBookSettings();
+        const QStringList lines = QString::fromUtf8(readFile(d.f.settingsFile())).split('\n');
+        EXPECT_TRUE(lines.at(3).endsWith(",0")) << lines.at(3).toStdString(); // Html hidden
+        EXPECT_TRUE(lines.at(4).endsWith(",1")) << lines.at(4).toStdString(); // Info shown
+        d.form().TrayDblClick();
+        EXPECT_TRUE(d.form().isVisible());
+        EXPECT_TRUE(d.form().Info->isVisible());
+        EXPECT_TRUE(d.form().Zakl->isVisible());
+        EXPECT_FALSE(d.form().Html->isVisible());
+        EXPECT_FALSE(d.form().Tray->isVisible());
+    }
+}
