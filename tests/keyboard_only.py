@@ -1,0 +1,187 @@
+# Driven by keyboard_only.sh: presses keys with xdotool and reads the effects through AT-SPI.
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+MAIN = "Ортавина: пример книги"
+
+
+def wait_for(what, condition, seconds=15):
+    end = time.time() + seconds
+    while time.time() < end:
+        try:
+            value = condition()
+            if value:
+                return value
+        except Exception:
+            pass
+        time.sleep(0.2)
+    print("FAIL: " + what)
+    sys.exit(1)
+
+
+def walk(node, depth=0):
+    if node is None or depth > 30:
+        return
+    yield node
+    for i in range(node.childCount):
+        yield from walk(node.getChildAtIndex(i), depth + 1)
+
+
+def player():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        if app is not None and app.name in ("Ортавина", "ortavina"):
+            return app
+    return None
+
+
+def window(name):
+    for i in range(app.childCount):
+        child = app.getChildAtIndex(i)
+        if child is not None and child.name == name:
+            return child
+    return None
+
+
+def texts(win):
+    for node in walk(win):
+        try:
+            yield node.queryText().getText(0, -1)
+        except NotImplementedError:
+            pass
+
+
+def title():
+    """The title line: the main window's text that names a fragment."""
+    for text in texts(window(MAIN)):
+        if " - " in text or text.endswith(".mp3"):
+            return text
+    return ""
+
+
+def button(name):
+    for node in walk(window(MAIN)):
+        if node.name == name and node.getRoleName() in ("push button", "toggle button"):
+            return node
+    return None
+
+
+def pressed(name):
+    return button(name).getState().contains(pyatspi.STATE_CHECKED)
+
+
+def volume():
+    for node in walk(window(MAIN)):
+        if node.name == "Регулятор громкости":
+            return node.queryValue().currentValue
+    return None
+
+
+def active():
+    for i in range(app.childCount):
+        child = app.getChildAtIndex(i)
+        if child is not None and child.getState().contains(pyatspi.STATE_ACTIVE):
+            return child.name
+    return None
+
+
+def bookmarks():
+    tree = next(n for n in walk(window("Закладки")) if n.getRoleName() in ("tree", "tree table", "list", "table"))
+    items = [n for n in walk(tree) if n.getRoleName() in ("tree item", "list item", "table cell")]
+    selected = [i for i, n in enumerate(items) if n.getState().contains(pyatspi.STATE_SELECTED)]
+    return [n.name for n in items], selected
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--delay", "80"] + list(keys), check=True)
+    time.sleep(0.4)
+
+
+def ok(what):
+    print("ok: " + what)
+
+
+app = wait_for("the player on the accessibility bus", player)
+first = wait_for("the first fragment's title", title)
+ids = subprocess.run(["xdotool", "search", "--name", "^%s$" % MAIN], capture_output=True,
+                     text=True).stdout.split()
+subprocess.run(["xdotool", "windowactivate", "--sync", ids[-1]], check=True)
+wait_for("the main window active", lambda: active() == MAIN)
+
+key("ctrl+p")
+wait_for("Ctrl+P pauses", lambda: pressed("Пауза"))
+key("ctrl+p")
+wait_for("Ctrl+P plays again", lambda: pressed("Читать"))
+ok("Ctrl+P pauses and plays")
+
+key("Next")
+second = wait_for("PgDn opens the next fragment", lambda: title() != first and title())
+key("Prior")
+wait_for("PgUp opens the previous fragment", lambda: title() == first)
+key("ctrl+Next")
+wait_for("Ctrl+PgDn opens the next chapter", lambda: "Глава вторая" in title())
+ok("PgDn, PgUp and Ctrl+PgDn move by fragment and chapter")
+
+level = wait_for("the volume slider", lambda: volume() is not None and [volume()])[0]
+key("ctrl+l")
+wait_for("Ctrl+L turns the volume down", lambda: volume() < level)
+key("ctrl+h")
+wait_for("Ctrl+H turns it up again", lambda: volume() == level)
+ok("Ctrl+L and Ctrl+H step the volume")
+
+key("ctrl+z")
+wait_for("Ctrl+Z stops", lambda: pressed("Стоп"))
+wait_for("Ctrl+Z leaves a bookmark", lambda: len(bookmarks()[0]) == 1)
+key("ctrl+m")
+wait_for("Ctrl+M sets a second bookmark", lambda: len(bookmarks()[0]) == 2)
+ok("Ctrl+Z stops with a bookmark, Ctrl+M sets one")
+
+here = title()
+key("F4")
+wait_for("F4 activates the bookmarks window", lambda: active() == "Закладки")
+names, selected = bookmarks()
+key("Next")
+wait_for("PgDn moves the bookmark selection", lambda: bookmarks()[1] and bookmarks()[1] != selected)
+time.sleep(0.5)
+if title() != here:
+    print("FAIL: PgDn in the bookmarks window opened a fragment")
+    sys.exit(1)
+ok("PgDn in the bookmarks window moves its selection and opens no fragment")
+
+order = []
+for _ in range(4):
+    key("Tab")
+    order.append(wait_for("Tab activates a window", active))
+expected = ["Ортавина", "Иллюстрации", MAIN, "Закладки"]
+if order != expected:
+    print("FAIL: Tab cycled %s, not %s" % (order, expected))
+    sys.exit(1)
+ok("Tab cycles the windows")
+
+key("F1")
+wait_for("F1 shows the help page",
+         lambda: any("Справка" in t and "Двойной щелчок" in t for t in texts(window("Иллюстрации"))))
+ok("F1 shows the help page")
+
+key("ctrl+alt+d")
+about = wait_for("Ctrl+Alt+D opens the About box",
+                 lambda: any(n.name == "Автор и разработчик программной оболочки:"
+                             for n in walk(app)))
+key("Escape")
+ok("Ctrl+Alt+D opens the About box")
+
+key("F3")
+wait_for("F3 activates the information window", lambda: active() == "Ортавина")
+key("Down", "Down")
+key("Return")
+wait_for("Down twice and Enter play the index's second link", lambda: "Глава вторая. Начало" in title())
+key("F5")
+wait_for("F5 activates the illustrations window", lambda: active() == "Иллюстрации")
+key("Down", "Down", "Return")
+wait_for("the illustration page's second link plays its fragment",
+         lambda: "Дополнение. Первое" in title())
+ok("the arrow keys and Enter follow the pages' links")
