@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTreeWidget>
@@ -265,5 +266,25 @@ TEST(Commands, MinimisingGoesToTheTrayWhereThereIsOne) {
         EXPECT_TRUE(d.form().Zakl->isVisible());
         EXPECT_FALSE(d.form().Html->isVisible());
         EXPECT_FALSE(d.form().Tray->isVisible());
+    }
+}
+
+TEST(Commands, TheMainWindowTakesTheFocusFromTheMouseOnlyWithoutBeeps) {
+    Desk d;
+    QWidget* panel = d.form().findChild<QWidget*>("Panel2");
+    ASSERT_TRUE(panel);
+    const auto hover = [panel] {
+        const QPointF at(5, 5);
+        QMouseEvent move(QEvent::MouseMove, at, panel->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(panel, &move);
+    };
+    for (const int confirm : {1, 0}) {
+        d.form().SetSoundConfirm(confirm);
+        ASSERT_TRUE(Desk::activate(d.form().Zakl));
+        hover();
+        const bool taken =
+            QTest::qWaitFor([&] { return d.form().isActiveWindow(); }, confirm ? 300 : 2000);
+        EXPECT_EQ(taken, confirm == 0) << "sound confirmation " << confirm;
     }
 }
