@@ -45,13 +45,17 @@ void reportError(const std::exception& error);
 
 // Wraps a handler so that an error it raises ends only that handler. Signal arguments the
 // handler does not take (such as a private-signal tag) are dropped.
+template <typename F, typename... Args> void callDroppingExtras(const F& f, Args&&... args) {
+    if constexpr (std::is_invocable_v<const F&, Args...>)
+        f(std::forward<Args>(args)...);
+    else
+        f();
+}
+
 template <typename F> auto guarded(F f) {
-    return [f = std::move(f)](auto&&... args) {
+    return [f = std::move(f)](auto&&... args) -> void {
         try {
-            if constexpr (std::is_invocable_v<F&, decltype(args)...>)
-                f(std::forward<decltype(args)>(args)...);
-            else
-                f();
+            callDroppingExtras(f, std::forward<decltype(args)>(args)...);
         } catch (const std::exception& error) {
             reportError(error);
         }

@@ -47,6 +47,10 @@ TForm1::TForm1(Platform& platform, Playback& playback, Volume& volume, QWidget* 
 
 TForm1::~TForm1() {
     playback_.SetHost(nullptr);
+    for (QWidget* window : satellites()) {
+        if (window) // the satellites go after this part of the window: no more events for it
+            window->removeEventFilter(this);
+    }
 }
 
 void TForm1::connectHandlers() {

@@ -19,7 +19,6 @@
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
-#include <QWindow>
 
 namespace ortavina {
 
@@ -103,9 +102,6 @@ void TForm1::createMenu() {
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu2->popup(mapToGlobal(at)); });
-    // The keys follow the active window as soon as it changes, before a key can reach it.
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { SwitchKeys(); });
-    connect(qApp, &QApplication::focusChanged, this, [this] { SwitchKeys(); });
 
     Tray = new QSystemTrayIcon(windowIcon(), this);
     Tray->setContextMenu(PopupMenu2);
@@ -128,7 +124,8 @@ QAction* TForm1::command(const char* name) const {
 
 void TForm1::shareCommands(QWidget* window) {
     window->addActions(commands_);
-    window->installEventFilter(this); // its activation switches the keys
+    // The keys follow the active window as soon as it changes, before a key can reach it.
+    window->installEventFilter(this);
 }
 
 ActiveWindow TForm1::activeProgramWindow() const {
