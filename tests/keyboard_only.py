@@ -4,60 +4,17 @@ import sys
 import time
 
 import pyatspi
-
-MAIN = "Ортавина: пример книги"
-
-
-def wait_for(what, condition, seconds=15):
-    end = time.time() + seconds
-    while time.time() < end:
-        try:
-            value = condition()
-            if value:
-                return value
-        except Exception:
-            pass
-        time.sleep(0.2)
-    print("FAIL: " + what)
-    sys.exit(1)
-
-
-def walk(node, depth=0):
-    if node is None or depth > 30:
-        return
-    yield node
-    for i in range(node.childCount):
-        yield from walk(node.getChildAtIndex(i), depth + 1)
-
-
-def player():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name in ("Ортавина", "ortavina"):
-            return app
-    return None
+from atspi_listener import MAIN, player, texts, wait_for, walk
+from atspi_listener import window as listener_window
 
 
 def window(name):
-    for i in range(app.childCount):
-        child = app.getChildAtIndex(i)
-        if child is not None and child.name == name:
-            return child
-    return None
-
-
-def texts(win):
-    for node in walk(win):
-        try:
-            yield node.queryText().getText(0, -1)
-        except NotImplementedError:
-            pass
+    return listener_window(app, name)
 
 
 def title():
     """The title line: the main window's text that names a fragment."""
-    for text in texts(window(MAIN)):
+    for _, text in texts(window(MAIN)):
         if " - " in text or text.endswith(".mp3"):
             return text
     return ""
@@ -164,7 +121,8 @@ ok("Tab cycles the windows")
 
 key("F1")
 wait_for("F1 shows the help page",
-         lambda: any("Справка" in t and "Двойной щелчок" in t for t in texts(window("Иллюстрации"))))
+         lambda: any("Справка" in t and "Двойной щелчок" in t
+                     for _, t in texts(window("Иллюстрации"))))
 ok("F1 shows the help page")
 
 key("ctrl+alt+d")

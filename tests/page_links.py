@@ -4,58 +4,7 @@ import subprocess
 import sys
 import time
 
-import pyatspi
-
-
-def wait_for(what, condition, seconds=20):
-    end = time.time() + seconds
-    while time.time() < end:
-        try:
-            value = condition()
-            if value:
-                return value
-        except Exception:
-            pass
-        time.sleep(0.2)
-    print("FAIL: " + what)
-    sys.exit(1)
-
-
-def walk(node, depth=0):
-    if node is None or depth > 30:
-        return
-    yield node
-    for i in range(node.childCount):
-        yield from walk(node.getChildAtIndex(i), depth + 1)
-
-
-def texts(window):
-    """The texts of a window's text objects, with the objects."""
-    found = []
-    for node in walk(window):
-        try:
-            text = node.queryText()
-        except NotImplementedError:
-            continue
-        found.append((node, text.getText(0, -1)))
-    return found
-
-
-def player():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        if app is not None and app.name in ("Ортавина", "ortavina"):
-            return app
-    return None
-
-
-def window(app, name):
-    for i in range(app.childCount):
-        child = app.getChildAtIndex(i)
-        if child.name == name:
-            return child
-    return None
+from atspi_listener import MAIN, player, texts, wait_for, window
 
 
 def shows(app, name, words):
@@ -80,7 +29,7 @@ def follow(app, window_name, words):
 
 def playing(app, title):
     """The main window's title line names the fragment."""
-    return any(title in text for _, text in texts(window(app, "Ортавина: пример книги")))
+    return any(title in text for _, text in texts(window(app, MAIN)))
 
 
 app = wait_for("the player on the accessibility bus", player)
