@@ -9,59 +9,9 @@ set -euo pipefail
 
 PROGRAM="$1"
 BOOK="$2"
-SKIP=77 # ctest's SKIP_RETURN_CODE
-
-for tool in Xvfb openbox xprop xwininfo wmctrl pulseaudio pactl dbus-run-session; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed (scripts/dev.sh test installs it)"
-    exit "$SKIP"
-  fi
-done
-
-WORK="$(mktemp -d /tmp/ortavina-places.XXXXXX)"
-chmod 700 "$WORK"
-XVFB_PID=""
-WM_PID=""
-cleanup() {
-  XDG_RUNTIME_DIR="$WORK/run" pulseaudio --kill 2>/dev/null || true
-  [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
-  wait 2>/dev/null || true
-  if [ -n "${ORTAVINA_KEEP_WORK:-}" ]; then echo "kept: $WORK"; else rm -rf "$WORK"; fi
-}
-trap cleanup EXIT
-
-# Poll a condition (a command) every 0.1 s for up to $1 seconds.
-wait_for() {
-  local seconds="$1" i
-  shift
-  for ((i = 0; i < seconds * 10; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-mkdir -m 700 "$WORK/run" "$WORK/config" "$WORK/home" "$WORK/murkel"
-export XDG_RUNTIME_DIR="$WORK/run" XDG_CONFIG_HOME="$WORK/config" HOME="$WORK/home"
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-wait_for 10 test -s "$WORK/display" || { echo "Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$WORK/display")"
-
-openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-WM_PID=$!
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-wait_for 10 wm_ready || { echo "openbox did not start"; cat "$WORK/openbox.log"; exit 1; }
-
-pulseaudio --daemonize=yes --exit-idle-time=-1 -n --use-pid-file=yes \
-  --load=module-null-sink --load=module-native-protocol-unix 2>/dev/null
-wait_for 5 pactl info >/dev/null 2>&1 || { echo "pulseaudio did not start"; exit 1; }
-
-printf '[Murkel]\nHomePath=%s\n' "$WORK/murkel" >"$XDG_CONFIG_HOME/murkel.ini"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$HERE/xsession.sh"
+start_session places xwininfo wmctrl
 SETTINGS="$WORK/murkel/$(head -n1 "$BOOK/start.ini" | tr -d '\r').ini"
 
 # The program's mapped top-level windows, by the process id Qt puts on each of them.
