@@ -11,7 +11,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ORTAVINA_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential clang cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
   libmpv-dev libpulse-dev libcanberra-dev libxcb1-dev sound-theme-freedesktop libgtest-dev
   dbus dbus-x11 pulseaudio pulseaudio-utils mpv mpv-mpris audacious xvfb xauth x11-utils
@@ -99,6 +99,9 @@ cmd_run() {
 cmd_test() {
   install_missing
   build
+  # Everything compiles without a warning under Clang as well.
+  CC=clang CXX=clang++ BUILD="$BUILD-clang" ORTAVINA_BUILD_TYPE=Debug \
+    ORTAVINA_CMAKE_ARGS=-DORTAVINA_WERROR=ON build
   # The same tests once more under the address and undefined-behaviour sanitizers.
   BUILD="$BUILD-sanitize" ORTAVINA_BUILD_TYPE=Debug ORTAVINA_CMAKE_ARGS=-DORTAVINA_SANITIZE=ON build
   start_headless
