@@ -13,6 +13,7 @@
 #include "platform/sessionbus.h"
 #include "platform/shell.h"
 #include "platform/terminationsignals.h"
+#include "platform/windowsystem.h"
 #include "player/mainwindow.h"
 #include "player/texts.h"
 #include "player/volume.h"
@@ -58,11 +59,10 @@ bool Program::Start() {
 }
 
 int runApplication(int argc, char** argv) {
-    // A desktop without X11 still runs the program through XWayland: docking needs
-    // global window positions.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
-        qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    // A Wayland desktop still runs the program through XWayland: docking needs global window
+    // positions.
+    if (const QByteArray platform = chosenPlatform(qgetenv); !platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
 
     TApplication app(argc, argv);
     TApplication::setApplicationName(texts::AppTitle);

@@ -50,6 +50,8 @@ public:
             setClient(outer);
             return;
         }
+        // Set first: whoever watches the window's move reads these bounds back.
+        wanted_ = outer;
         if (window_->testAttribute(Qt::WA_WState_Created)) {
             // Not framed yet: the client area goes where the frame will be, corrected later.
             window_->setGeometry(outer);
@@ -58,7 +60,6 @@ public:
             window_->move(outer.topLeft());
             window_->resize(outer.size());
         }
-        wanted_ = outer;
     }
 
     QRect bounds() const {

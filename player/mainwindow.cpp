@@ -17,6 +17,7 @@
 #include "player/volume.h"
 #include "winamp/playersettingsdialog.h"
 #include "windows/buttonaccessibility.h"
+#include "windows/docking.h"
 #include "windows/htmlview.h"
 #include "windows/illustrationswindow.h"
 #include "windows/infowindow.h"
@@ -119,6 +120,9 @@ void TForm1::createSatellites() {
     connect(Zakl, &TZakl::captionEdited, this, guarded([this] { WriteBookSettings(); }));
     connect(Zakl, &TZakl::resumeRequested, this, guarded([this] { ResumeBookmark(); }));
     connect(Zakl, &TZakl::menuRequested, this, [this](const QPoint& at) { PopupMenu2->popup(at); });
+    new Docking(this, {Docking::satellite(Zakl, docking::DockEdge::Bottom),
+                       Docking::satellite(Html, docking::DockEdge::Top),
+                       Docking::satellite(Info, docking::DockEdge::Right)});
 }
 
 void TForm1::OpenLinkedFragment(const QString& path) {

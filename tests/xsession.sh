@@ -1,6 +1,8 @@
 # A desktop of its own for a test, sourced by the tests that drive the player as a user would:
 # Xvfb, openbox, a PulseAudio null sink, and private configuration and runtime folders.
 # After `start_session NAME tools...`, $WORK is the test's folder and DISPLAY is set.
+# XSESSION_SCREEN sets the screen (Xvfb's -screen, default 1280x800x24). On a shared machine,
+# ORTAVINA_TEST_DISPLAYS=FIRST-LAST makes Xvfb take the first free display number in that range.
 SKIP=77 # ctest's SKIP_RETURN_CODE
 
 # Poll a condition (a command) every 0.1 s for up to $1 seconds.
@@ -24,6 +26,32 @@ stop_session() {
   if [ -n "${ORTAVINA_KEEP_WORK:-}" ]; then echo "kept: $WORK"; else rm -rf "$WORK"; fi
 }
 
+xvfb_up() { [ -s "$WORK/display" ] || ! kill -0 "$XVFB_PID" 2>/dev/null; }
+
+start_xvfb() {
+  local screen="$1" range="${ORTAVINA_TEST_DISPLAYS:-0-0}" n
+  for ((n = ${range%-*}; n <= ${range#*-}; n++)); do
+    : >"$WORK/display"
+    if [ -n "${ORTAVINA_TEST_DISPLAYS:-}" ]; then
+      [ -e "/tmp/.X$n-lock" ] && continue
+      Xvfb ":$n" -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$WORK/display" \
+        2>"$WORK/xvfb.log" &
+    else
+      Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    fi
+    XVFB_PID=$!
+    wait_for 10 xvfb_up
+    if [ -s "$WORK/display" ]; then
+      export DISPLAY=":$(cat "$WORK/display")"
+      return 0
+    fi
+    XVFB_PID=""
+  done
+  echo "Xvfb did not start"
+  cat "$WORK/xvfb.log"
+  exit 1
+}
+
 start_session() {
   local name="$1" tool
   shift
@@ -41,10 +69,7 @@ start_session() {
   unset WAYLAND_DISPLAY
   export QT_QPA_PLATFORM=xcb
 
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-  XVFB_PID=$!
-  wait_for 10 test -s "$WORK/display" || { echo "Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1; }
-  export DISPLAY=":$(cat "$WORK/display")"
+  start_xvfb "${XSESSION_SCREEN:-1280x800x24}"
 
   openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   WM_PID=$!

@@ -1,0 +1,136 @@
+# The player's own windows under a test's desktop (tests/xsession.sh): start the player on a book,
+# find its windows, read where they are, wait until they keep still, close it through the window
+# manager. Sourced after xsession.sh; `player_session BOOK` after start_session.
+
+PLAYER_PID="" # dbus-run-session, whose child is the player
+PLAYER=""
+# Ends a player still running when the test stops; its bus ends with it.
+stop_player() {
+  [ -n "$PLAYER_PID" ] || return 0
+  [ -n "$PLAYER" ] && kill "$PLAYER" 2>/dev/null
+  wait_for 5 eval '! kill -0 "$PLAYER_PID" 2>/dev/null' || kill "$PLAYER_PID" 2>/dev/null || true
+}
+
+player_session() {
+  BOOK="$1"
+  trap 'stop_player; stop_session' EXIT
+  SETTINGS="$WORK/murkel/$(head -n1 "$BOOK/start.ini" | tr -d '\r').ini"
+  # The main window is the one titled with the book's caption (start.ini line 2, UTF-8 where
+  # valid, else Windows-1251).
+  CAPTION="$(sed -n 2p "$BOOK/start.ini" | tr -d '\r')"
+  if ! iconv -f UTF-8 -t UTF-8 <<<"$CAPTION" >/dev/null 2>&1; then
+    CAPTION="$(iconv -f WINDOWS-1251 -t UTF-8 <<<"$CAPTION")"
+  fi
+}
+
+# The program's mapped top-level windows, by the process id Qt puts on each of them.
+viewable_windows() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*'); do
+    xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $PLAYER\$" || continue
+    xwininfo -id "$id" | grep -q 'Map State: IsViewable' && echo "$id"
+  done
+}
+
+main_window() {
+  local id
+  for id in ${1:-$(viewable_windows)}; do
+    if [ "$(xprop -id "$id" _NET_WM_NAME)" = "_NET_WM_NAME(UTF8_STRING) = \"$CAPTION\"" ]; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# A window's outer bounds, frame included, as the window manager has them: "left,top,width,height".
+# Fails while the window manager has not framed the window.
+outer() {
+  local x y w h extents l r t b
+  extents="$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ',')"
+  [ -n "$extents" ] || return 1
+  read -r l r t b <<<"$extents"
+  read -r x y w h < <(xwininfo -id "$1" |
+    awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+         /^ *Width/{w=$2} /^ *Height/{h=$2} END{print x, y, w, h}')
+  echo "$((x - l)),$((y - t)),$((w + l + r)),$((h + t + b))"
+}
+
+# Where the program's windows are (or those given); fails while one of them is not framed.
+layout() {
+  local id bounds
+  for id in ${1:-$(viewable_windows)}; do
+    bounds="$(outer "$id")" || return 1
+    echo "$id $bounds"
+  done
+}
+
+# Settled: every mapped window framed, and nothing moved over the last half second.
+LAST_LAYOUT=""
+STILL=0
+still() {
+  local ids now
+  ids="$(viewable_windows)"
+  main_window "$ids" >/dev/null || return 1
+  now="$(layout "$ids")" || return 1
+  if [ "$now" = "$LAST_LAYOUT" ]; then
+    STILL=$((STILL + 1))
+  else
+    LAST_LAYOUT="$now"
+    STILL=0
+  fi
+  [ "$STILL" -ge 5 ]
+}
+settle() {
+  LAST_LAYOUT=""
+  STILL=0
+  wait_for 30 still || {
+    echo "the player's windows did not settle"
+    cat "$WORK/program.log"
+    exit 1
+  }
+}
+
+# Start the player on the book and wait until its windows are placed. PLAYER is its process id.
+start_player() {
+  local i
+  dbus-run-session -- "$PROGRAM" "$BOOK" >>"$WORK/program.log" 2>&1 &
+  PLAYER_PID=$!
+  PLAYER=""
+  for i in $(seq 100); do
+    PLAYER="$(pgrep -P "$PLAYER_PID" -x ortavina || true)"
+    [ -n "$PLAYER" ] && break
+    sleep 0.1
+  done
+  [ -n "$PLAYER" ] || { echo "the player did not start"; cat "$WORK/program.log"; exit 1; }
+  settle
+}
+
+# Close the main window through the window manager, as by its close box; wait for the end.
+close_player() {
+  local i
+  echo "== closing; layout: $LAST_LAYOUT" >>"$WORK/program.log"
+  wmctrl -i -c "$(main_window)"
+  for i in $(seq 150); do
+    kill -0 "$PLAYER_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$PLAYER_PID" 2>/dev/null; then
+    echo "the player did not close"
+    exit 1
+  fi
+  wait "$PLAYER_PID" || { echo "the player failed"; cat "$WORK/program.log"; exit 1; }
+  PLAYER_PID=""
+}
+
+FAILED=0
+# usage: expect WHAT EXPECTED GOT
+expect() {
+  if [ "$2" = "$3" ]; then
+    echo "ok: $1"
+  else
+    echo "FAIL: $1"
+    diff <(echo "$2") <(echo "$3") | sed 's/^/    /' || true
+    FAILED=1
+  fi
+}
