@@ -37,6 +37,11 @@ QString escapeComponent(QByteArrayView part) {
 
 } // namespace
 
+QString toLocalSeparators(QString path) {
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path;
+}
+
 QString besideFolder(const QString& folder, const QString& relative) {
     const auto join = [&](const QString& name) {
         if (name.startsWith(QLatin1Char('/')))

@@ -32,6 +32,10 @@ QByteArray absoluteNative(QStringView path);
 // stat() of the path: a regular file there.
 bool isRegularFile(QStringView path);
 
+// Books are written on Windows: a backslash in a path that a book's own file gives (start.ini,
+// a page's link) is a separator.
+QString toLocalSeparators(QString path);
+
 // A file that a page names in `relative` (text, "/" separated) beside `folder` (held as above),
 // as it lies on disk: the text's own UTF-8 name where that exists, else its Windows-1251 bytes,
 // since pages written on Windows name their files in that code page.

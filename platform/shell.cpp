@@ -74,8 +74,7 @@ bool isLauncher(const QString& localPath) {
 }
 
 std::optional<QUrl> shellTarget(const QString& dosPath, const QString& currentDir) {
-    QString path = dosPath;
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString path = toLocalSeparators(dosPath);
     if (path.isEmpty())
         return std::nullopt;
     // A scheme has two letters at least: "D:" is a drive.

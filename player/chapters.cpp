@@ -42,9 +42,7 @@ int previousChapterStart(const QStringList& files, int current) {
 }
 
 int findFragment(const QStringList& files, const QString& name) {
-    // A link's backslashes are separators, as in the books' own files.
-    QString wanted = name.toUpper();
-    wanted.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString wanted = toLocalSeparators(name.toUpper());
     for (int i = 0; i < files.size(); ++i) {
         if (displayText(files[i]).toUpper().contains(wanted))
             return i;

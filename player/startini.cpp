@@ -1,5 +1,6 @@
 #include "player/startini.h"
 
+#include "platform/nativepath.h"
 #include "platform/textcodec.h"
 #include "player/leadingint.h"
 
@@ -8,11 +9,6 @@
 namespace ortavina {
 namespace {
 constexpr int kLineLimit = 254;
-}
-
-QString toLocalSeparators(QString path) {
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return path;
 }
 
 QStringList splitIniLines(const QString& rawText, int maxLines) {

@@ -26,7 +26,4 @@ QStringList splitIniLines(const QString& text, int maxLines);
 BookDescription parseStartIni(const QByteArray& bytes, const QString& currentDir);
 BookDescription readStartIni(const QString& path, const QString& currentDir);
 
-// Book files use backslashes; so does Windows. Both are separators here.
-QString toLocalSeparators(QString path);
-
 } // namespace ortavina

@@ -53,8 +53,7 @@ private:
 };
 
 QString frameFile(const QString& src, const QString& folder) {
-    QString path = HTMLToDos(src);
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString path = toLocalSeparators(HTMLToDos(src));
     if (path.isEmpty())
         return {};
     return besideFolder(folder, path);
@@ -79,10 +78,6 @@ QString decodeHtmlPage(const QByteArray& bytes) {
     }
     return decodeBookText(bytes);
 }
-
-struct HtmlView::Budget {
-    int documents = 0;
-};
 
 HtmlView::HtmlView(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
@@ -144,40 +139,40 @@ void HtmlView::LoadFromFile(const QString& name) {
         return;
     }
     pages_.clear();
-    Budget budget;
+    int documents = 0;
     QWidget* content = nullptr;
     if (auto frameset = parseFrameset(html)) {
-        ++budget.documents;
-        content = buildFrameset(*frameset, folderOf(name), 1, budget);
+        ++documents;
+        content = buildFrameset(*frameset, folderOf(name), 1, documents);
     } else {
         content = newPage(html, name);
     }
     setContent(content);
 }
 
-QWidget* HtmlView::buildDocument(const QString& file, int depth, Budget& budget) {
-    if (file.isEmpty() || depth > kMaxFrameDocumentDepth || budget.documents >= kMaxDocuments)
+QWidget* HtmlView::buildDocument(const QString& file, int depth, int& documents) {
+    if (file.isEmpty() || depth > kMaxFrameDocumentDepth || documents >= kMaxDocuments)
         return newPage({}, {});
-    ++budget.documents;
+    ++documents;
     QFile source;
     if (!openRegularFile(file, source))
         return newPage({}, {});
     const QString html = decodeHtmlPage(source.read(kPageLimit));
     if (auto frameset = parseFrameset(html))
-        return buildFrameset(*frameset, folderOf(file), depth + 1, budget);
+        return buildFrameset(*frameset, folderOf(file), depth + 1, documents);
     return newPage(html, file);
 }
 
 QWidget* HtmlView::buildFrameset(const FrameNode& node, const QString& folder, int depth,
-                                 Budget& budget) {
+                                 int& documents) {
     if (!node.isFrameset)
-        return buildDocument(frameFile(node.src, folder), depth, budget);
+        return buildDocument(frameFile(node.src, folder), depth, documents);
     const QStringList rows = node.rows.mid(0, kMaxFramesPerSet);
     const QStringList cols = node.cols.mid(0, kMaxFramesPerSet);
     std::size_t next = 0;
     const auto part = [&]() -> QWidget* {
         if (next < node.children.size())
-            return buildFrameset(node.children[next++], folder, depth, budget);
+            return buildFrameset(node.children[next++], folder, depth, documents);
         return newPage({}, {}); // the frameset names more places than frames
     };
     const auto line = [&](Qt::Orientation orientation, const QStringList& specs,

@@ -41,9 +41,9 @@ signals:
     void mouseMoved(QWidget* page); // the page under the mouse
 
 private:
-    struct Budget;
-    QWidget* buildDocument(const QString& file, int depth, Budget& budget);
-    QWidget* buildFrameset(const FrameNode& node, const QString& folder, int depth, Budget& budget);
+    // `documents` counts the documents the page has brought so far.
+    QWidget* buildDocument(const QString& file, int depth, int& documents);
+    QWidget* buildFrameset(const FrameNode& node, const QString& folder, int depth, int& documents);
     PageView* newPage(const QString& html, const QString& file);
     PageView* focusedPage() const;
     void setContent(QWidget* content);

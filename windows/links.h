@@ -17,7 +17,6 @@ struct LinkDecision {
     };
     Kind kind = Ignored;
     QString path; // the DOS path
-    friend bool operator==(const LinkDecision&, const LinkDecision&) = default;
 };
 
 // The longest converted address a link may have; longer ones do nothing.

@@ -118,14 +118,11 @@ void PageView::setPage(const QString& html, const QString& file) {
     folder_ = file.isEmpty() ? QString() : folderOf(file);
     links_.clear();
     linksKnown_ = false;
-    const bool hadMark = marked_ >= 0;
     dropMark();
     pressedHref_.clear();
     document()->clear(); // drops the previous page's pictures
     setHtml(breakLongWords(html));
     caretPlaced_ = false;
-    if (hadMark)
-        emit markChanged();
 }
 
 QString PageView::resolve(const QUrl& name) const {
@@ -138,7 +135,7 @@ QString PageView::resolve(const QUrl& name) const {
         path = HTMLToDos(name.toString(QUrl::FullyEncoded));
     else
         return {}; // nothing comes from the network
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    path = toLocalSeparators(path);
     if (path.isEmpty())
         return {};
     return besideFolder(folder_, path);
@@ -201,7 +198,6 @@ void PageView::markLink(int index) {
     mark_->show();
     if (hadFocus) // the mark keeps the focus: a screen reader hears the new link
         mark_->setFocus();
-    emit markChanged();
 }
 
 void PageView::focusMark() {
@@ -244,7 +240,6 @@ void PageView::clearMark() {
     QTextCursor cursor = textCursor();
     cursor.clearSelection();
     setTextCursor(cursor);
-    emit markChanged();
 }
 
 bool PageView::markStep(bool next) {
@@ -266,10 +261,8 @@ void PageView::followMark() {
 void PageView::mousePressEvent(QMouseEvent* event) {
     pressedHref_ =
         event->button() == Qt::LeftButton ? anchorAt(event->position().toPoint()) : QString();
-    if (event->button() == Qt::LeftButton && marked_ >= 0) {
+    if (event->button() == Qt::LeftButton && marked_ >= 0)
         dropMark(); // the click puts the caret elsewhere
-        emit markChanged();
-    }
     QTextBrowser::mousePressEvent(event);
 }
 

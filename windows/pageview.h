@@ -43,7 +43,6 @@ public:
 signals:
     void hotSpotClick(const QString& address);
     void mouseMoved();
-    void markChanged(); // the mark moved, or was dropped
     void focused();
 
 protected:
