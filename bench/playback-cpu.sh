@@ -39,6 +39,8 @@ printf '1,%s\n0,32,301,371,85\n30,401,359,80,1\n30,85,359,216,1\n391,84,359,327,
 ticks_per_second=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+# Wake-ups: the context switches of all the process's threads, voluntary or not.
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/ctxt_switches:/ { n += $2 } END { print n + 0 }'; }
 
 # Both play at once, so that whatever else the machine does weighs on both alike.
 ( cd "$work/book" && XDG_CONFIG_HOME="$work/config" exec "$player" ) >/dev/null 2>&1 &
@@ -58,9 +60,11 @@ sleep "$warmup"
 # Wait until the external player has the book (connecting and the first load take a moment).
 sleep 2
 p0=$(cpu_ticks "$player_pid"); m0=$(cpu_ticks "$mpv_pid")
+pw0=$(switches "$player_pid"); mw0=$(switches "$mpv_pid")
 o0=$(cpu_ticks "$outer_pid"); e0=$( [ -n "$peer_pid" ] && cpu_ticks "$peer_pid" || echo 0)
 sleep "$seconds"
 p1=$(cpu_ticks "$player_pid"); m1=$(cpu_ticks "$mpv_pid")
+pw1=$(switches "$player_pid"); mw1=$(switches "$mpv_pid")
 o1=$(cpu_ticks "$outer_pid"); e1=$( [ -n "$peer_pid" ] && cpu_ticks "$peer_pid" || echo 0)
 pk=$(peak_kib "$player_pid"); mk=$(peak_kib "$mpv_pid")
 kill "$player_pid" "$mpv_pid" "$outer_pid"
@@ -68,11 +72,11 @@ wait "$player_pid" "$mpv_pid" "$outer_pid" 2>/dev/null || true
 [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null || true
 
 awk -v p=$((p1 - p0)) -v m=$((m1 - m0)) -v pk="$pk" -v mk="$mk" -v t="$ticks_per_second" \
-    -v s="$seconds" 'BEGIN {
-  printf "ortavina   cpu %6.2f s   peak memory %7d KiB\n", p / t, pk
-  printf "mpv        cpu %6.2f s   peak memory %7d KiB\n", m / t, mk
-  printf "over %d s of playback: cpu ratio (ortavina / mpv) %.2f, peak memory ratio %.2f\n",
-         s, (m > 0 ? p / m : 0), (mk > 0 ? pk / mk : 0) }'
+    -v s="$seconds" -v pw=$((pw1 - pw0)) -v mw=$((mw1 - mw0)) 'BEGIN {
+  printf "ortavina   cpu %6.2f s   peak memory %7d KiB   wake-ups %6.1f/s\n", p / t, pk, pw / s
+  printf "mpv        cpu %6.2f s   peak memory %7d KiB   wake-ups %6.1f/s\n", m / t, mk, mw / s
+  printf "over %d s of playback: cpu ratio (ortavina / mpv) %.2f, peak memory ratio %.2f, " \
+         "wake-ups %+.1f/s over mpv\n", s, (m > 0 ? p / m : 0), (mk > 0 ? pk / mk : 0), (pw - mw) / s }'
 if [ -z "$peer_pid" ]; then
   echo "external back-end: the external player never started" >&2
   exit 1

@@ -168,13 +168,16 @@ void TZakl::BookmarkSelectItem(QTreeWidgetItem* item, bool selected) {
     if (hintWindow_ && isVisible() && HintActive != 0) {
         hintWindow_->hide();
         HintCountdown = 5;
+        Timer1->start();
     }
     beep();
 }
 
 void TZakl::Timer1Timer() {
-    if (!hintWindow_)
+    if (!hintWindow_) {
+        Timer1->stop(); // no hint is ever shown
         return;
+    }
     const QPoint cursor = QCursor::pos();
     if (isVisible() && HintActive != 0 && HintCountdown == 0) {
         const QFontMetrics metrics(hintWindow_->font());
@@ -196,6 +199,9 @@ void TZakl::Timer1Timer() {
     if (HintCountdown == -20)
         hintWindow_->hide();
     --HintCountdown;
+    // Past the hint's end nothing happens until the next selection counts down again.
+    if (HintCountdown < -20)
+        Timer1->stop();
 }
 
 void TZakl::FormActivate() {

@@ -7,6 +7,7 @@
 
 #include <mpv/client.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -32,6 +33,18 @@ QString engineMessage(int error) {
 }
 
 } // namespace
+
+// Tells the listener when a command is over, also when it failed.
+class MpvPlayer::Notifier {
+public:
+    explicit Notifier(const MpvPlayer& player) : player_(player) {}
+    ~Notifier() { player_.notify(); }
+    Notifier(const Notifier&) = delete;
+    Notifier& operator=(const Notifier&) = delete;
+
+private:
+    const MpvPlayer& player_;
+};
 
 MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
     // libmpv refuses to start unless numbers are formatted the C way.
@@ -72,7 +85,8 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
         mpv_ = nullptr;
         return;
     }
-    mpv_observe_property(mpv_, 0, "time-pos", MPV_FORMAT_DOUBLE);
+    // The position is read when it is asked for: observing it would wake the program at every
+    // block of sound.
     mpv_observe_property(mpv_, 0, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(mpv_, 0, "eof-reached", MPV_FORMAT_FLAG);
     mpv_set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
@@ -113,24 +127,21 @@ void MpvPlayer::handle(const mpv_event& event) {
     switch (event.event_id) {
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto* prop = static_cast<const mpv_event_property*>(event.data);
-        if (prop->format == MPV_FORMAT_DOUBLE) {
-            const double value = *static_cast<const double*>(prop->data);
-            // Only playback moves the position; a paused engine still nudges it as its output
-            // latency settles, which a stopped device must not show.
-            if (std::strcmp(prop->name, "time-pos") == 0) {
-                if (mode_ == Mode::Playing)
-                    timePos_ = value;
-            } else if (std::strcmp(prop->name, "duration") == 0)
-                duration_ = value;
+        if (prop->format == MPV_FORMAT_DOUBLE && std::strcmp(prop->name, "duration") == 0) {
+            duration_ = *static_cast<const double*>(prop->data);
+            notify();
         } else if (prop->format == MPV_FORMAT_FLAG && std::strcmp(prop->name, "eof-reached") == 0) {
             eof_ = *static_cast<const int*>(prop->data) != 0;
+            notify();
         }
         break;
     }
     case MPV_EVENT_END_FILE: {
         const auto* end = static_cast<const mpv_event_end_file*>(event.data);
-        if (end->reason == MPV_END_FILE_REASON_ERROR || end->reason == MPV_END_FILE_REASON_EOF)
+        if (end->reason == MPV_END_FILE_REASON_ERROR || end->reason == MPV_END_FILE_REASON_EOF) {
             ended_ = true;
+            notify();
+        }
         break;
     }
     default:
@@ -152,6 +163,16 @@ bool MpvPlayer::waitFor(const std::function<bool(const mpv_event&)>& done, int t
         if (done(*event))
             return true;
     }
+}
+
+bool MpvPlayer::SetChangeListener(std::function<void()> listener) {
+    changed_ = std::move(listener);
+    return true;
+}
+
+void MpvPlayer::notify() const {
+    if (changed_)
+        changed_();
 }
 
 void MpvPlayer::requireOpen() const {
@@ -240,6 +261,7 @@ void MpvPlayer::loadPaused(const QString& path) {
 }
 
 void MpvPlayer::Load(const QString& path) {
+    const Notifier done(*this);
     // The previous file is closed first, so a failed open leaves nothing open.
     open_ = false;
     path_ = path;
@@ -276,6 +298,7 @@ void MpvPlayer::seekTo(int ms) {
 }
 
 void MpvPlayer::Play() {
+    const Notifier done(*this);
     requireOpen();
     drainEvents();
     if (ended_)
@@ -287,6 +310,7 @@ void MpvPlayer::Play() {
 }
 
 void MpvPlayer::Pause() {
+    const Notifier done(*this);
     requireOpen();
     switch (State()) {
     case PlayerState::Playing:
@@ -304,6 +328,7 @@ void MpvPlayer::Pause() {
 }
 
 void MpvPlayer::Stop() {
+    const Notifier done(*this);
     requireOpen();
     setPaused(true);
     refreshPosition();
@@ -311,6 +336,7 @@ void MpvPlayer::Stop() {
 }
 
 void MpvPlayer::Seek(int ms) {
+    const Notifier done(*this);
     requireOpen();
     setPaused(true);
     mode_ = Mode::Stopped;
@@ -338,6 +364,11 @@ int MpvPlayer::Position() {
         return 0;
     if (eof_ || ended_ || pastEnd_)
         return Length();
+    // Only playback moves the position, and only forward: a paused engine still nudges it as
+    // its output latency settles, and after a seek it reports a little before the target for a
+    // while, neither of which a device that stands where it was sent shows.
+    if (mode_ == Mode::Playing)
+        timePos_ = std::max(timePos_, readDouble("time-pos", timePos_));
     return toMs(timePos_);
 }
 

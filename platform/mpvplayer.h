@@ -30,9 +30,11 @@ public:
     int Position() override;
     int Length() override;
     void Seek(int ms) override;
+    bool SetChangeListener(std::function<void()> listener) override;
 
 private:
     enum class Mode { Stopped, Playing, Paused };
+    class Notifier;
 
     static void wakeup(void* self);
     void drainEvents();
@@ -44,6 +46,7 @@ private:
     void seekTo(int ms);
     void refreshPosition();
     double readDouble(const char* name, double fallback);
+    void notify() const;
 
     mpv_handle* mpv_ = nullptr;
     QString initError_;
@@ -56,6 +59,7 @@ private:
     bool eof_ = false;
     bool pastEnd_ = false; // sought to or beyond the length
     std::atomic<bool> wakeupPending_{false};
+    std::function<void()> changed_;
 };
 
 } // namespace ortavina

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace ortavina {
 
 // What a back-end reports; the values are those of the classic media-control modes.
@@ -38,6 +40,10 @@ public:
     // An external program's own volume, 0..65535. The built-in player has none: its volume is
     // the system's.
     virtual void SetVolume(int volume) {}
+    // A back-end that tells its own changes (state, end of file, length, every command it ran)
+    // calls the listener on the program's thread and answers true; the position timer then sleeps
+    // until something visible is due. One that answers false is polled.
+    virtual bool SetChangeListener(std::function<void()> listener) { return false; }
 };
 
 } // namespace ortavina

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -38,19 +40,43 @@ struct Walk {
     QStringList& files;
 };
 
-// The entries of a directory as the bytes on disk; "." and ".." left out.
-QStringList entriesOf(const QByteArray& native) {
-    QStringList names;
+// A directory entry with its sort key worked out once: disc order by the names as they read,
+// the bytes deciding between names that read alike.
+struct Entry {
+    QString name;
+    QByteArray bytes;
+    QString base; // upper-cased, before the last dot
+    QString ext;  // upper-cased, after it
+    unsigned char type = DT_UNKNOWN;
+};
+
+bool discOrder(const Entry& a, const Entry& b) {
+    if (const int c = comparePadded(a.base, b.base); c != 0)
+        return c < 0;
+    if (const int c = comparePadded(a.ext, b.ext); c != 0)
+        return c < 0;
+    return a.bytes < b.bytes;
+}
+
+// The entries of a directory, hidden ones ("." and ".." too) left out, in disc order.
+std::vector<Entry> entriesOf(const QByteArray& native) {
+    std::vector<Entry> entries;
     DIR* dir = ::opendir(native.constData());
     if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QByteArrayView name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(fromNative(name));
+        return entries;
+    while (const dirent* found = ::readdir(dir)) {
+        if (found->d_name[0] == '.')
+            continue;
+        Entry entry;
+        entry.bytes = QByteArray(found->d_name);
+        entry.name = fromNative(entry.bytes);
+        std::tie(entry.base, entry.ext) = splitIsoName(displayText(entry.name));
+        entry.type = found->d_type;
+        entries.push_back(std::move(entry));
     }
     ::closedir(dir);
-    return names;
+    std::sort(entries.begin(), entries.end(), discOrder);
+    return entries;
 }
 
 void scan(const QString& folder, Walk& walk) {
@@ -62,23 +88,30 @@ void scan(const QString& folder, Walk& walk) {
     if (!walk.entered.insert({st.st_dev, st.st_ino}).second)
         return;
 
-    QStringList names = entriesOf(native);
-    // Disc order by the names as they read; the bytes decide between names that read alike.
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = isoNameCompare(displayText(a), displayText(b));
-        return c != 0 ? c < 0 : toNative(a) < toNative(b);
-    });
-    for (const QString& name : names) {
-        if (name.startsWith(QLatin1Char('.')))
+    for (const Entry& entry : entriesOf(native)) {
+        const bool fragmentName = isFragmentName(entry.name);
+        // The listing's own type spares a look at each file; links and unknowns are looked at.
+        if (entry.type == DT_REG) {
+            if (fragmentName)
+                walk.files.append(joinPath(folder, entry.name));
             continue;
-        const QString path = joinPath(folder, name);
-        struct stat entry {};
-        if (::stat(toNative(path).constData(), &entry) != 0)
-            continue; // dangling link or vanished entry
-        if (S_ISDIR(entry.st_mode))
-            scan(path, walk);
-        else if (S_ISREG(entry.st_mode) && isFragmentName(name))
-            walk.files.append(path);
+        }
+        if (entry.type != DT_DIR && entry.type != DT_LNK && entry.type != DT_UNKNOWN)
+            continue;
+        if (entry.type == DT_LNK || entry.type == DT_UNKNOWN) {
+            struct stat target {};
+            const QByteArray path = native + '/' + entry.bytes;
+            if (::stat(path.constData(), &target) != 0)
+                continue; // dangling link or vanished entry
+            if (S_ISREG(target.st_mode)) {
+                if (fragmentName)
+                    walk.files.append(joinPath(folder, entry.name));
+                continue;
+            }
+            if (!S_ISDIR(target.st_mode))
+                continue;
+        }
+        scan(joinPath(folder, entry.name), walk);
     }
 }
 

@@ -292,6 +292,17 @@ void TForm1::ShowTick(const TickInfo& tick) {
     showTime(ui->Len, tick.length, shownLenSeconds_);
 }
 
+int TForm1::NextVisibleChange(const TickInfo& tick) {
+    if (!isVisible() || isMinimized() || tick.position < 0)
+        return -1;
+    qint64 due = (qint64{tick.position} / 1000 + 1) * 1000; // the next second of Time
+    if (tick.length > 0 && ui->Track->maximum() > 0) {
+        due = std::min(due, nextBarPixelAt(tick.position, tick.length, ui->Track->maximum(),
+                                           ui->Track->width()));
+    }
+    return static_cast<int>(std::min<qint64>(due, std::numeric_limits<int>::max()));
+}
+
 void TForm1::ShowIllustrations(const QString& page) {
     Info->Viewer()->LoadFromFile(page);
 }

@@ -152,6 +152,7 @@ private:
     void ShowPauseEnabled(bool enabled) override;
     void ShowNotReady() override;
     void ShowTick(const TickInfo& tick) override;
+    int NextVisibleChange(const TickInfo& tick) override;
     void ShowIllustrations(const QString& page) override;
     bool AskForDisc() override;
     void CloseProgram() override;

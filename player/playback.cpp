@@ -10,26 +10,30 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 namespace ortavina {
 namespace {
 
 constexpr int kJumpMs = 5000;
+constexpr int kPollMs = 10;
+// A scheduled tick lands this much after the change it is for, so that it is sure to see it.
+constexpr int kDueMarginMs = 2;
+
+} // namespace
 
 // Keeps the position timer off for a pause-seek-play and starts it again, also when a step fails.
 class TimerPause {
 public:
-    explicit TimerPause(QTimer* timer) : timer_(timer) { timer_->stop(); }
-    ~TimerPause() { timer_->start(); }
+    explicit TimerPause(Playback& playback) : playback_(playback) { playback_.disableTimer(); }
+    ~TimerPause() { playback_.enableTimer(); }
     TimerPause(const TimerPause&) = delete;
     TimerPause& operator=(const TimerPause&) = delete;
 
 private:
-    QTimer* timer_;
+    Playback& playback_;
 };
-
-} // namespace
 
 Playback::Playback(std::unique_ptr<PlaybackBackend> mediaPlayer, ExternalPlayerFactory makeExternal,
                    QObject* parent)
@@ -37,8 +41,9 @@ Playback::Playback(std::unique_ptr<PlaybackBackend> mediaPlayer, ExternalPlayerF
       makeExternal_(std::move(makeExternal)) {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(10);
+    Timer1->setInterval(kPollMs);
     Timer1->setTimerType(Qt::PreciseTimer);
+    mediaNotifies_ = mediaPlayer_->SetChangeListener([this] { Wake(); });
 }
 
 Playback::~Playback() = default;
@@ -61,6 +66,61 @@ void Playback::ConnectBackend() {
     if (makeExternal_)
         winamp_ = makeExternal_(winampPath_);
     playerMode_ = winamp_ ? 1 : 0;
+    winampNotifies_ = winamp_ && winamp_->SetChangeListener([this] { Wake(); });
+    if (timerEnabled_)
+        enableTimer(); // polled or not, as the new back-end needs
+}
+
+bool Playback::backendPolled() {
+    return &Backend() == mediaPlayer_.get() ? !mediaNotifies_ : !winampNotifies_;
+}
+
+void Playback::enableTimer() {
+    timerEnabled_ = true;
+    if (backendPolled()) {
+        Timer1->setSingleShot(false);
+        Timer1->start(kPollMs);
+    } else {
+        Timer1->setSingleShot(true);
+        Timer1->start(0);
+    }
+}
+
+void Playback::disableTimer() {
+    timerEnabled_ = false;
+    Timer1->stop();
+}
+
+void Playback::Wake() {
+    if (!timerEnabled_ || backendPolled())
+        return; // a polled back-end is looked at within 10 ms anyway
+    Timer1->setSingleShot(true);
+    Timer1->start(0);
+}
+
+void Playback::scheduleNextTick() {
+    if (!timerEnabled_ || backendPolled())
+        return;
+    if (tickMissed_) {
+        tickMissed_ = false;
+        Wake();
+        return;
+    }
+    // Only playback moves what the tick shows; any other change is told by the back-end.
+    PlaybackBackend& backend = Backend();
+    if (backend.State() != PlayerState::Playing)
+        return;
+    const TickInfo now{PlayerState::Playing, backend.Position(), backend.Length()};
+    const int due = host_->NextVisibleChange(now);
+    if (due < 0)
+        return;
+    qint64 wait = std::max<qint64>(qint64{due} - now.position, 0) + kDueMarginMs;
+    // While the sound is held up the position stands still: look no more often than a poll would.
+    if (now.position == scheduledFrom_)
+        wait = std::max<qint64>(wait, kPollMs);
+    scheduledFrom_ = now.position;
+    Timer1->setSingleShot(true);
+    Timer1->start(static_cast<int>(std::min<qint64>(wait, std::numeric_limits<int>::max())));
 }
 
 bool Playback::BuildCatalogue(const QString& folder) {
@@ -86,7 +146,7 @@ bool Playback::OpenFragment(int index) {
     host_->ShowTitle(fragmentTitle(path));
     current_ = index;
     Backend().Load(path);
-    Timer1->start();
+    enableTimer();
     host_->ShowFragmentOpened();
     Backend().Play();
     playRequested_ = 1;
@@ -182,7 +242,7 @@ void Playback::JumpForward() {
 }
 
 void Playback::jumpTo(int target) {
-    const TimerPause pause(Timer1);
+    const TimerPause pause(*this);
     Backend().Pause();
     Backend().Seek(target);
     Backend().Play();
@@ -232,13 +292,22 @@ void Playback::PreviousChapter() {
 
 void Playback::Timer1Timer() {
     // A tick may sit in a modal prompt (auto-advance); ticks meanwhile are dropped.
-    if (inTick_)
+    if (inTick_) {
+        tickMissed_ = true;
         return;
+    }
     inTick_ = true;
     struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{inTick_};
+        Playback& playback;
+        ~Reset() {
+            playback.inTick_ = false;
+            try {
+                playback.scheduleNextTick();
+            } catch (const std::exception&) {
+                // Nothing is playing that could be shown; the next change wakes the timer.
+            }
+        }
+    } reset{*this};
 
     PlaybackBackend& backend = Backend();
     host_->ShowPauseEnabled(isActive(backend.State()));

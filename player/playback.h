@@ -36,6 +36,10 @@ public:
     // The device is not ready: toolbar and position bar off, times keep their text.
     virtual void ShowNotReady() = 0;
     virtual void ShowTick(const TickInfo& tick) = 0;
+    // The position (ms) at which the next tick would show something new while playing: the
+    // next second of the time display, the next pixel of the position bar; -1 when nothing that
+    // moves with the position is on the screen.
+    virtual int NextVisibleChange(const TickInfo& tick) = 0;
     // Loads the illustrations window's page; raises "Can't locate file: " for a missing one.
     virtual void ShowIllustrations(const QString& page) = 0;
     // The insert-disc prompt with OK and Cancel; true for OK.
@@ -108,9 +112,14 @@ public:
     void NextChapter();
     void PreviousChapter();
 
-    // The position timer: every 10 ms once a fragment has been opened.
+    // The position timer, on from the first opened fragment. A back-end that tells its changes
+    // is ticked when it changes and when the display is next due to change, and sleeps in
+    // between; any other is polled every 10 ms.
     QTimer* Timer1 = nullptr;
     void Timer1Timer();
+    bool TimerEnabled() const { return timerEnabled_; }
+    // Something the tick shows may have changed: a tick follows at once.
+    void Wake();
 
 signals:
     // The current fragment changed (after it was loaded and asked to play).
@@ -122,6 +131,11 @@ private:
     // active.
     bool beginStop();
     void jumpTo(int target); // pause, seek, play with the timer held
+    void enableTimer();
+    void disableTimer();
+    bool backendPolled();
+    void scheduleNextTick();
+    friend class TimerPause;
 
     PlaybackHost* host_ = nullptr;
     std::unique_ptr<PlaybackBackend> mediaPlayer_; // the built-in player, always there
@@ -133,6 +147,11 @@ private:
     int current_ = 0;
     int playRequested_ = 0;
     bool inTick_ = false;
+    bool timerEnabled_ = false;
+    bool tickMissed_ = false;     // a tick was dropped while another one ran
+    int scheduledFrom_ = -1;      // the position the last scheduled tick was reckoned from
+    bool mediaNotifies_ = false;  // the built-in player tells its changes
+    bool winampNotifies_ = false; // the external player does
 };
 
 } // namespace ortavina

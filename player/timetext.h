@@ -12,4 +12,8 @@ QString formatTime(int ms);
 // zero denominator.
 int scaled(int value, int numerator, int denominator);
 
+// The first position (ms) at which a bar widthPx pixels wide, showing position * maximum /
+// length, draws its thumb on another pixel; past any int when it never will.
+long long nextBarPixelAt(int position, int length, int maximum, int widthPx);
+
 } // namespace ortavina

@@ -37,6 +37,7 @@ void Volume::Start() {
 void Volume::VolChange(int value) {
     slider_ = value;
     FollowMixer = 0;
+    playback_.Wake(); // the next tick follows the mixer again
     const int request = volumescale::SliderToRequest(value);
     if (playback_.Backend().External()) {
         playback_.Backend().SetVolume(request);

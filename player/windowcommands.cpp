@@ -112,6 +112,7 @@ void TForm1::createMenu() {
             }));
     ui->Panel2->setMouseTracking(true);
     ui->Panel2->installEventFilter(this);
+    installEventFilter(this);
 }
 
 QAction* TForm1::command(const char* name) const {
@@ -241,6 +242,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         guarded([this] { Panel2MouseMove(); })();
     if (event->type() == QEvent::WindowActivate)
         SwitchKeys();
+    // The toolbar shows which windows are up, and the main window's own display only moves
+    // while it can be seen.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+        playback_.Wake();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -251,6 +256,8 @@ void TForm1::changeEvent(QEvent* event) {
         if (isActiveWindow())
             guarded([this] { FormActivate(); })();
     }
+    if (event->type() == QEvent::WindowStateChange)
+        playback_.Wake();
     // Once the minimising is over: hiding inside it would be undone by its end.
     if (event->type() == QEvent::WindowStateChange && isMinimized() && !inTray_)
         QMetaObject::invokeMethod(this, guarded([this] {

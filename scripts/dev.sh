@@ -114,10 +114,14 @@ cmd_test() {
 }
 
 cmd_bench() {
+  PACKAGES+=(sox lame python3)
   install_missing
   build
   start_headless
+  echo "== steady playback"
   dbus-run-session -- "$ROOT/bench/playback-cpu.sh" "$BUILD/ortavina" "${@}"
+  echo "== start-up"
+  dbus-run-session -- python3 "$ROOT/bench/first-sound.py" "$BUILD/ortavina"
 }
 
 case "${1:-}" in

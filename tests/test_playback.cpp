@@ -41,6 +41,8 @@ struct RecordingHost : PlaybackHost {
     void ShowPauseEnabled(bool enabled) override { pauseEnabled = enabled; }
     void ShowNotReady() override { ++notReady; }
     void ShowTick(const TickInfo& t) override { tick = t; }
+    // A display of whole seconds.
+    int NextVisibleChange(const TickInfo& t) override { return (t.position / 1000 + 1) * 1000; }
     void ShowIllustrations(const QString& page) override {
         if (!QFile::exists(page))
             throw AppError("Can't locate file: " + page);

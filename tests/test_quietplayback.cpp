@@ -1,0 +1,206 @@
+// The position timer of the built-in player sleeps between visible changes: the auto-advance still
+// follows a fragment's end at once, a display nobody can see is never painted, and one on the
+// screen is ticked about as often as it changes.
+#include "support.h"
+#include "ui_mainwindow.h"
+
+#include "bookmarks/bookmarkswindow.h"
+#include "windows/illustrationswindow.h"
+#include "windows/infowindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+// The built-in player, watched from outside: when it stopped by itself at a fragment's end, and
+// when each fragment was loaded.
+class EndProbe final : public PlaybackBackend {
+public:
+    explicit EndProbe(std::unique_ptr<PlaybackBackend> inner) : inner_(std::move(inner)) {
+        clock_.start();
+    }
+    void Load(const QString& path) override {
+        loadedAt.push_back(clock_.elapsed());
+        command([&] { inner_->Load(path); });
+    }
+    void Play() override {
+        command([&] { inner_->Play(); });
+    }
+    void Pause() override {
+        command([&] { inner_->Pause(); });
+    }
+    void Stop() override {
+        command([&] { inner_->Stop(); });
+    }
+    void Seek(int ms) override {
+        command([&] { inner_->Seek(ms); });
+    }
+    PlayerState State() override { return inner_->State(); }
+    int Position() override { return inner_->Position(); }
+    int Length() override { return inner_->Length(); }
+    bool SetChangeListener(std::function<void()> listener) override {
+        return inner_->SetChangeListener([this, listener = std::move(listener)] {
+            const PlayerState now = inner_->State();
+            if (!inCommand_ && last_ == PlayerState::Playing && now == PlayerState::Stopped)
+                endedAt.push_back(clock_.elapsed());
+            last_ = now;
+            listener();
+        });
+    }
+
+    std::vector<qint64> loadedAt;
+    std::vector<qint64> endedAt;
+
+private:
+    template <typename F> void command(F run) {
+        inCommand_ = true;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{inCommand_};
+        run();
+    }
+
+    std::unique_ptr<PlaybackBackend> inner_;
+    QElapsedTimer clock_;
+    bool inCommand_ = false;
+    PlayerState last_ = PlayerState::NotReady;
+};
+
+// Counts what would cost the machine a wake-up or a repaint.
+class Activity : public QObject {
+public:
+    explicit Activity(QTimer* timer) {
+        QObject::connect(timer, &QTimer::timeout, this, [this] { ++ticks; });
+        qApp->installEventFilter(this);
+    }
+    ~Activity() override { qApp->removeEventFilter(this); }
+    int ticks = 0;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct Listening {
+    explicit Listening(int fragments, int secondsEach) {
+        f = std::make_unique<FormFixture>([this] {
+            auto made = std::make_unique<EndProbe>(makeMpv());
+            probe = made.get();
+            return made;
+        });
+        book.startIni({"quiet", "Тихо", "start.htm", "mp3"});
+        book.pages();
+        // A longer fragment is the one-second tone over and over: frames simply follow frames.
+        const QByteArray second = readFile(toneMp3());
+        for (int i = 1; i <= fragments; ++i)
+            book.write(QStringLiteral("mp3/%1.mp3").arg(i), second.repeated(secondsEach));
+        f->form().FormCreate();
+        f->form().show();
+    }
+    // The test sound server takes a while to start taking sound: from then on, the position moves.
+    void awaitSound() {
+        ASSERT_TRUE(waitUntil([&] { return f->backend().Position() >= 1000; }, 8000));
+    }
+    void hideEverything() {
+        f->form().Zakl->hide();
+        f->form().Html->hide();
+        f->form().Info->hide();
+        f->form().showMinimized();
+        QTest::qWait(200); // the last of the windows' own work
+    }
+    TempBook book;
+    std::unique_ptr<FormFixture> f;
+    EndProbe* probe = nullptr;
+};
+
+} // namespace
+
+TEST(QuietPlayback, TheNextFragmentFollowsTheEndAtOnceSeenOrNot) {
+    for (const bool seen : {true, false}) {
+        Listening run(2, 1);
+        ASSERT_EQ(run.f->playback().CurrentFragment(), 0);
+        if (!seen)
+            run.hideEverything();
+        ASSERT_TRUE(waitUntil([&] { return run.f->playback().CurrentFragment() == 1; }, 15000))
+            << (seen ? "seen" : "minimised");
+        ASSERT_EQ(run.probe->endedAt.size(), 1u);
+        ASSERT_EQ(run.probe->loadedAt.size(), 2u);
+        const qint64 latency = run.probe->loadedAt[1] - run.probe->endedAt[0];
+        EXPECT_GE(latency, 0);
+        EXPECT_LT(latency, 100) << (seen ? "seen" : "minimised");
+    }
+}
+
+TEST(QuietPlayback, AMinimisedPlayerNeitherTicksNorPaintsWhilePlaying) {
+    Listening run(1, 10);
+    run.awaitSound();
+    run.hideEverything();
+    ASSERT_EQ(run.f->backend().State(), PlayerState::Playing);
+    const QString shown = run.f->ui().Time->text();
+    const Activity activity(run.f->playback().Timer1);
+    QTest::qWait(3000);
+    EXPECT_EQ(run.f->backend().State(), PlayerState::Playing);
+    EXPECT_EQ(activity.paints, 0);
+    EXPECT_EQ(activity.ticks, 0);
+    EXPECT_EQ(run.f->ui().Time->text(), shown);
+
+    // Brought back, it shows where playback is at once and keeps it current.
+    run.f->form().showNormal();
+    ASSERT_TRUE(waitUntil([&] { return run.f->ui().Time->text() > shown; }, 100));
+    const QString back = run.f->ui().Time->text();
+    EXPECT_TRUE(waitUntil([&] { return run.f->ui().Time->text() > back; }, 1500));
+}
+
+TEST(QuietPlayback, OnTheScreenItTicksAboutAsOftenAsTheDisplayChanges) {
+    Listening run(1, 10);
+    run.awaitSound();
+    ASSERT_EQ(run.f->backend().State(), PlayerState::Playing);
+    QStringList times;
+    QObject::connect(run.f->ui().Time, &QLineEdit::textChanged,
+                     [&](const QString& t) { times.append(t); });
+    const Activity activity(run.f->playback().Timer1);
+    int barMoves = 0; // the bar's own signal is held while a tick moves it
+    QObject::connect(run.f->playback().Timer1, &QTimer::timeout,
+                     [&, last = run.f->ui().Track->value()]() mutable {
+                         barMoves += run.f->ui().Track->value() != last;
+                         last = run.f->ui().Track->value();
+                     });
+    QTest::qWait(3000);
+    // Each second shows once, in order, and the bar moves on.
+    ASSERT_GE(times.size(), 2);
+    for (qsizetype i = 1; i < times.size(); ++i)
+        EXPECT_LT(times[i - 1], times[i]);
+    EXPECT_GT(barMoves, 10);
+    // A ten-second fragment on a bar some hundreds of pixels wide moves a pixel every few
+    // tens of milliseconds: fewer ticks than a 10 ms poll, and few beyond the moves (the sound's
+    // clock goes in steps, so a tick may come a little early and look again).
+    EXPECT_LT(activity.ticks, 3000 / 10 * 2 / 3);
+    EXPECT_LE(activity.ticks, 3 * (barMoves + times.size()) + 6);
+}
+
+TEST(QuietPlayback, APausedPlayerSleepsAndWakesForTheNextCommand) {
+    Listening run(1, 8);
+    run.f->form().ToolButton2Click();
+    ASSERT_EQ(run.f->backend().State(), PlayerState::Paused);
+    QTest::qWait(100); // the tick that shows the pause
+    const Activity activity(run.f->playback().Timer1);
+    QTest::qWait(1500);
+    EXPECT_EQ(activity.ticks, 0);
+    EXPECT_TRUE(run.f->ui().ToolButton2->isEnabled());
+
+    run.f->form().ToolButton3Click(); // stop: the Pause button goes off within a tick
+    ASSERT_TRUE(waitUntil([&] { return !run.f->ui().ToolButton2->isEnabled(); }, 50));
+}
