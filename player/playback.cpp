@@ -143,6 +143,7 @@ void Playback::StopWithBookmark() {
         return;
     HaltWithBookmark();
     Backend().Seek(0);
+    emit seeked(Backend().Position());
 }
 
 void Playback::PlainStop() {
@@ -150,6 +151,7 @@ void Playback::PlainStop() {
         return;
     Backend().Stop();
     Backend().Seek(0);
+    emit seeked(Backend().Position());
 }
 
 void Playback::TogglePlay() {
@@ -169,6 +171,7 @@ void Playback::JumpBack() {
     const int position = Backend().Position();
     Backend().Seek(position >= kJumpMs ? position - kJumpMs : 0);
     Backend().Play();
+    emit seeked(Backend().Position());
 }
 
 void Playback::JumpForward() {
@@ -179,17 +182,26 @@ void Playback::JumpForward() {
                        ? std::numeric_limits<int>::max()
                        : position + kJumpMs);
     Backend().Play();
+    emit seeked(Backend().Position());
 }
 
 void Playback::jumpTo(int target) {
-    const TimerPause pause(Timer1);
-    Backend().Pause();
-    Backend().Seek(target);
-    Backend().Play();
+    {
+        const TimerPause pause(Timer1);
+        Backend().Pause();
+        Backend().Seek(target);
+        Backend().Play();
+    }
+    emit seeked(Backend().Position());
 }
 
 void Playback::SeekBar(int value) {
     jumpTo(scaled(Backend().Length(), value, 1000));
+    playRequested_ = 1;
+}
+
+void Playback::SeekTo(int ms) {
+    jumpTo(ms);
     playRequested_ = 1;
 }
 
@@ -241,6 +253,10 @@ void Playback::Timer1Timer() {
     } reset{inTick_};
 
     PlaybackBackend& backend = Backend();
+    if (const PlayerState state = backend.State(); state != noticedState_) {
+        noticedState_ = state;
+        emit stateChanged(state);
+    }
     host_->ShowPauseEnabled(isActive(backend.State()));
     // Only the built-in player reports NotReady (nothing open, or the last open failed).
     if (backend.State() == PlayerState::NotReady) {

@@ -97,6 +97,8 @@ public:
     void JumpForward();
     // The position bar was moved to value (0..1000).
     void SeekBar(int value);
+    // The position bar's seek to an exact place, in ms (the desktop's media controls).
+    void SeekTo(int ms);
     // Closing: halt, with a bookmark when something was active.
     void HaltForClose();
     // Resumes a bookmark's position text, one second before the stored place.
@@ -115,6 +117,10 @@ public:
 signals:
     // The current fragment changed (after it was loaded and asked to play).
     void fragmentOpened(int index, const QString& path);
+    // The back-end's state differs from the one last noticed (by the position timer).
+    void stateChanged(PlayerState state);
+    // The position jumped: a seek, a jump, a rewind on stop. position is where it is now, in ms.
+    void seeked(int position);
 
 private:
     void HaltWithBookmark();
@@ -133,6 +139,7 @@ private:
     int current_ = 0;
     int playRequested_ = 0;
     bool inTick_ = false;
+    PlayerState noticedState_ = PlayerState::NotReady;
 };
 
 } // namespace ortavina
