@@ -188,6 +188,7 @@ TEST(MediaControls, PauseAndPlayPauseWorkTheTransportAndAreAnnounced) {
 
     c.call(kPlayer, "PlayPause");
     ASSERT_TRUE(waitUntil([&] { return p.state() == PlayerState::Paused; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return c.lastChange("PlaybackStatus") == "Paused"; }, 3000));
     c.call(kPlayer, "Play");
     ASSERT_TRUE(waitUntil([&] { return p.state() == PlayerState::Playing; }, 3000));
     // Nothing repeats what is already known: one change per status.
