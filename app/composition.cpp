@@ -3,12 +3,15 @@
 #include "app/composition.h"
 
 #include "app/application.h"
+#include "app/mediacontrols.h"
 #include "platform/beeper.h"
 #include "platform/defaultplayer.h"
 #include "platform/dialogs.h"
+#include "platform/mprisserver.h"
 #include "platform/mpvplayer.h"
 #include "platform/programs.h"
 #include "platform/pulsemixer.h"
+#include "platform/qttranslations.h"
 #include "platform/registry.h"
 #include "platform/sessionbus.h"
 #include "platform/shell.h"
@@ -21,6 +24,7 @@
 
 #include <QDir>
 #include <QIcon>
+#include <QLocale>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 
@@ -30,10 +34,9 @@ namespace ortavina {
 
 Program::Program(Seams seams)
     : seams_(std::move(seams)),
-      platform_(std::make_unique<Platform>(Platform{seams_.dialogs, seams_.registry, seams_.beeper,
-                                                    seams_.readPlayerCommand, seams_.programs,
-                                                    seams_.makeExternalPlayer, seams_.shell,
-                                                    seams_.trayAvailable})) {
+      platform_(std::make_unique<Platform>(Platform{
+          seams_.dialogs, seams_.registry, seams_.beeper, seams_.readPlayerCommand, seams_.programs,
+          seams_.makeExternalPlayer, seams_.shell, seams_.trayAvailable})) {
     if (seams_.makeMixer)
         mixer_ = seams_.makeMixer();
     playback_ = std::make_unique<Playback>(seams_.makeMediaPlayer(), seams_.makeExternalPlayer);
@@ -47,6 +50,8 @@ Program::Program(Seams seams)
 Program::~Program() {
     if (auto* app = TApplication::instance())
         app->OnException = nullptr;
+    mpris_.reset(); // the bus side goes first: nothing is read of what is torn down below
+    mediaControls_.reset();
     form_.reset(); // the window goes before the playback logic it shows
 }
 
@@ -58,6 +63,17 @@ bool Program::Start() {
     return true;
 }
 
+bool Program::PublishMediaControls(const QDBusConnection& bus) {
+    mpris_.reset();
+    mediaControls_ = std::make_unique<PlayerMediaControls>(*playback_, *form_, *volume_);
+    mpris_ = std::make_unique<MprisServer>(bus, *mediaControls_, QStringLiteral(ORTAVINA_APP_ID));
+    return mpris_->publish();
+}
+
+QString Program::MediaControlsName() const {
+    return mpris_ ? mpris_->busName() : QString();
+}
+
 int runApplication(int argc, char** argv) {
     // A Wayland desktop still runs the program through XWayland: docking needs global window
     // positions.
@@ -67,6 +83,9 @@ int runApplication(int argc, char** argv) {
     TApplication app(argc, argv);
     TApplication::setApplicationName(texts::AppTitle);
     TApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ortavina.png")));
+    TApplication::setDesktopFileName(QStringLiteral(ORTAVINA_APP_ID));
+    // Qt's own buttons and dialogs in the desktop's language; the program's texts are its own.
+    installQtTranslations(app, QLocale::system());
     QtDialogs dialogs;
     app.setDialogs(&dialogs);
 
@@ -103,6 +122,11 @@ int runApplication(int argc, char** argv) {
                          [&program](QSessionManager&) { program.form().close(); });
         if (!program.Start())
             return 0;
+        // The desktop's media keys and controls; without a session bus the player plays on.
+        if (program.PublishMediaControls(QDBusConnection::sessionBus()))
+            qputenv("ORTAVINA_MPRIS_NAME", program.MediaControlsName().toUtf8());
+        else
+            qunsetenv("ORTAVINA_MPRIS_NAME"); // not one inherited from whoever started us
         return TApplication::exec();
     } catch (const std::exception& error) {
         app.ShowException(error);

@@ -2,6 +2,8 @@
 
 #include "player/playback.h"
 
+#include <QDBusConnection>
+
 #include <functional>
 #include <memory>
 
@@ -10,6 +12,8 @@ namespace ortavina {
 class Beeper;
 class Dialogs;
 class Mixer;
+class MprisServer;
+class PlayerMediaControls;
 class Programs;
 class Registry;
 class Shell;
@@ -49,6 +53,13 @@ public:
     // The start-up sequence; false when the program is to end without showing its window.
     bool Start();
 
+    // Offers the player to the desktop's media keys and controls (MPRIS) on bus, after Start;
+    // false when it could take no name there.
+    bool PublishMediaControls(const QDBusConnection& bus);
+    // The bus name the player owns for them, empty when none; the companion reader follows the
+    // player there (ORTAVINA_MPRIS_NAME in its environment).
+    QString MediaControlsName() const;
+
 private:
     Seams seams_;
     std::unique_ptr<Platform> platform_;
@@ -56,6 +67,8 @@ private:
     std::unique_ptr<Playback> playback_;
     std::unique_ptr<Volume> volume_;
     std::unique_ptr<TForm1> form_;
+    std::unique_ptr<PlayerMediaControls> mediaControls_;
+    std::unique_ptr<MprisServer> mpris_;
 };
 
 // The program: an optional book folder as the one argument, then the main window's life.

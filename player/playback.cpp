@@ -203,6 +203,7 @@ void Playback::StopWithBookmark() {
         return;
     HaltWithBookmark();
     Backend().Seek(0);
+    emit seeked(Backend().Position());
 }
 
 void Playback::PlainStop() {
@@ -210,6 +211,7 @@ void Playback::PlainStop() {
         return;
     Backend().Stop();
     Backend().Seek(0);
+    emit seeked(Backend().Position());
 }
 
 void Playback::TogglePlay() {
@@ -229,6 +231,7 @@ void Playback::JumpBack() {
     const int position = Backend().Position();
     Backend().Seek(position >= kJumpMs ? position - kJumpMs : 0);
     Backend().Play();
+    emit seeked(Backend().Position());
 }
 
 void Playback::JumpForward() {
@@ -239,17 +242,26 @@ void Playback::JumpForward() {
                        ? std::numeric_limits<int>::max()
                        : position + kJumpMs);
     Backend().Play();
+    emit seeked(Backend().Position());
 }
 
 void Playback::jumpTo(int target) {
-    const TimerPause pause(*this);
-    Backend().Pause();
-    Backend().Seek(target);
-    Backend().Play();
+    {
+        const TimerPause pause(*this);
+        Backend().Pause();
+        Backend().Seek(target);
+        Backend().Play();
+    }
+    emit seeked(Backend().Position());
 }
 
 void Playback::SeekBar(int value) {
     jumpTo(scaled(Backend().Length(), value, 1000));
+    playRequested_ = 1;
+}
+
+void Playback::SeekTo(int ms) {
+    jumpTo(ms);
     playRequested_ = 1;
 }
 
@@ -310,6 +322,10 @@ void Playback::Timer1Timer() {
     } reset{*this};
 
     PlaybackBackend& backend = Backend();
+    if (const PlayerState state = backend.State(); state != noticedState_) {
+        noticedState_ = state;
+        emit stateChanged(state);
+    }
     host_->ShowPauseEnabled(isActive(backend.State()));
     // Only the built-in player reports NotReady (nothing open, or the last open failed).
     if (backend.State() == PlayerState::NotReady) {

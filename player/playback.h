@@ -101,6 +101,8 @@ public:
     void JumpForward();
     // The position bar was moved to value (0..1000).
     void SeekBar(int value);
+    // The position bar's seek to an exact place, in ms (the desktop's media controls).
+    void SeekTo(int ms);
     // Closing: halt, with a bookmark when something was active.
     void HaltForClose();
     // Resumes a bookmark's position text, one second before the stored place.
@@ -124,6 +126,10 @@ public:
 signals:
     // The current fragment changed (after it was loaded and asked to play).
     void fragmentOpened(int index, const QString& path);
+    // The back-end's state differs from the one last noticed (by the position timer).
+    void stateChanged(PlayerState state);
+    // The position jumped: a seek, a jump, a rewind on stop. position is where it is now, in ms.
+    void seeked(int position);
 
 private:
     void HaltWithBookmark();
@@ -152,6 +158,7 @@ private:
     int scheduledFrom_ = -1;      // the position the last scheduled tick was reckoned from
     bool mediaNotifies_ = false;  // the built-in player tells its changes
     bool winampNotifies_ = false; // the external player does
+    PlayerState noticedState_ = PlayerState::NotReady;
 };
 
 } // namespace ortavina

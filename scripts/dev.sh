@@ -17,6 +17,7 @@ PACKAGES=(
   dbus dbus-x11 pulseaudio pulseaudio-utils mpv mpv-mpris audacious xvfb xauth x11-utils
   openbox wmctrl xdotool at-spi2-core python3-pyatspi
   imagemagick fonts-dejavu-core
+  qt6-translations-l10n desktop-file-utils appstream playerctl librsvg2-bin
 )
 
 as_root() {

@@ -22,3 +22,13 @@ d -fill none -draw 'rectangle 0,1 12,11' -fill "$c" -draw 'polygon 1,10 5,5 8,8 
 d -fill none -strokewidth 2 -draw 'circle 6,6 6,2' -strokewidth 1 -draw 'line 6,0 6,12' -draw 'line 0,6 12,6' -draw 'line 2,2 10,10' -draw 'line 10,2 2,10' "$out/settings.png"
 convert -size 32x32 xc:none -fill '#1a3a8a' -draw 'roundrectangle 1,3 30,28 4,4' \
   -fill white -draw 'polygon 11,8 24,16 11,24' "$out/ortavina.png"
+
+# The program's icon for the desktop: data/icons/ortavina.svg rendered at the usual hicolor
+# sizes (librsvg's rsvg-convert), and the window icon from the same drawing.
+svg="$(dirname "$0")/../data/icons/ortavina.svg"
+hicolor="$(dirname "$0")/../data/icons/hicolor"
+for size in 16 22 24 32 48 64 128 256; do
+  mkdir -p "$hicolor/${size}x${size}/apps"
+  rsvg-convert -w "$size" -h "$size" "$svg" -o "$hicolor/${size}x${size}/apps/ortavina.png"
+done
+rsvg-convert -w 32 -h 32 "$svg" -o "$out/ortavina.png"

@@ -1,0 +1,123 @@
+#include "platform/mprisadaptors.h"
+
+#include "platform/mprisserver.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace ortavina {
+
+MprisRootAdaptor::MprisRootAdaptor(QObject* object, MprisServer& server)
+    : QDBusAbstractAdaptor(object), server_(server) {}
+
+QString MprisRootAdaptor::Identity() const {
+    return QStringLiteral("Ортавина");
+}
+
+QString MprisRootAdaptor::DesktopEntry() const {
+    return server_.desktopEntry();
+}
+
+void MprisRootAdaptor::Raise() {
+    server_.controls().raise();
+}
+
+void MprisRootAdaptor::Quit() {
+    server_.controls().quit();
+}
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* object, MprisServer& server)
+    : QDBusAbstractAdaptor(object), server_(server) {}
+
+QString MprisPlayerAdaptor::PlaybackStatus() const {
+    return server_.controls().playbackStatus();
+}
+
+QVariantMap MprisPlayerAdaptor::Metadata() const {
+    return mprisMetadata(server_.controls().track());
+}
+
+double MprisPlayerAdaptor::Volume() const {
+    return server_.controls().volume();
+}
+
+void MprisPlayerAdaptor::setVolume(double volume) {
+    server_.controls().setVolume(volume);
+}
+
+qlonglong MprisPlayerAdaptor::Position() const {
+    return server_.controls().positionUs();
+}
+
+bool MprisPlayerAdaptor::CanGoNext() const {
+    return server_.controls().abilities().next;
+}
+
+bool MprisPlayerAdaptor::CanGoPrevious() const {
+    return server_.controls().abilities().previous;
+}
+
+bool MprisPlayerAdaptor::CanPlay() const {
+    return server_.controls().abilities().play;
+}
+
+bool MprisPlayerAdaptor::CanPause() const {
+    return server_.controls().abilities().pause;
+}
+
+bool MprisPlayerAdaptor::CanSeek() const {
+    return server_.controls().abilities().seek;
+}
+
+void MprisPlayerAdaptor::Next() {
+    server_.controls().next();
+}
+
+void MprisPlayerAdaptor::Previous() {
+    server_.controls().previous();
+}
+
+void MprisPlayerAdaptor::Pause() {
+    server_.controls().pause();
+}
+
+void MprisPlayerAdaptor::PlayPause() {
+    server_.controls().playPause();
+}
+
+void MprisPlayerAdaptor::Stop() {
+    server_.controls().stop();
+}
+
+void MprisPlayerAdaptor::Play() {
+    server_.controls().play();
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong offsetUs) {
+    // MPRIS: before the start means the start; past the end means the next track.
+    MediaControls& controls = server_.controls();
+    const MediaTrack track = controls.track();
+    if (track.index < 0)
+        return;
+    const qlonglong position = controls.positionUs();
+    const qlonglong target =
+        offsetUs > 0 && position > std::numeric_limits<qlonglong>::max() - offsetUs
+            ? std::numeric_limits<qlonglong>::max()
+            : position + offsetUs;
+    if (track.lengthUs > 0 && target >= track.lengthUs)
+        controls.next();
+    else
+        controls.seekTo(std::max<qlonglong>(target, 0));
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs) {
+    // A stale track id (the fragment changed meanwhile) or a place outside it is ignored.
+    MediaControls& controls = server_.controls();
+    const MediaTrack track = controls.track();
+    if (track.index < 0 || trackId.path() != mprisTrackId(track.index) || positionUs < 0 ||
+        (track.lengthUs > 0 && positionUs > track.lengthUs))
+        return;
+    controls.seekTo(positionUs);
+}
+
+} // namespace ortavina

@@ -1,0 +1,151 @@
+#include "platform/mprisserver.h"
+
+#include "platform/mprisadaptors.h"
+#include "platform/nativepath.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+
+namespace ortavina {
+namespace {
+
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+
+// file:// and the path's bytes on disk, percent-encoded: exact also for names that are not UTF-8.
+// "." and empty steps are dropped; ".." is left to the file system (it may follow a link).
+QString fileUrl(const QString& path) {
+    QByteArray clean;
+    for (const QByteArray& step : absoluteNative(path).split('/')) {
+        if (step.isEmpty() || step == ".")
+            continue;
+        clean += '/';
+        clean += step;
+    }
+    if (clean.isEmpty())
+        clean = "/";
+    // QByteArray's own encoding: QUrl's takes text, which would lose such bytes.
+    return QStringLiteral("file://") + QString::fromLatin1(clean.toPercentEncoding("/"));
+}
+
+} // namespace
+
+QString mprisTrackId(int index) {
+    return QStringLiteral("/org/ortavina/fragment/%1").arg(index);
+}
+
+QVariantMap mprisMetadata(const MediaTrack& track) {
+    if (track.index < 0)
+        return {
+            {QStringLiteral("mpris:trackid"),
+             QVariant::fromValue(QDBusObjectPath("/org/mpris/MediaPlayer2/TrackList/NoTrack"))}};
+    QVariantMap metadata{
+        {QStringLiteral("mpris:trackid"),
+         QVariant::fromValue(QDBusObjectPath(mprisTrackId(track.index)))},
+        {QStringLiteral("xesam:title"), track.title},
+        {QStringLiteral("xesam:album"), track.album},
+        {QStringLiteral("xesam:url"), fileUrl(track.file)},
+    };
+    if (track.lengthUs > 0) // an external player may not know it yet
+        metadata.insert(QStringLiteral("mpris:length"),
+                        QVariant::fromValue(qlonglong(track.lengthUs)));
+    return metadata;
+}
+
+MprisServer::MprisServer(QDBusConnection bus, MediaControls& controls, QString desktopEntry,
+                         QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), controls_(controls),
+      desktopEntry_(std::move(desktopEntry)) {
+    object_ = new QObject(this);
+    new MprisRootAdaptor(object_, *this);
+    player_ = new MprisPlayerAdaptor(object_, *this);
+    connect(&controls_, &MediaControls::changed, this, &MprisServer::sendChanges);
+    connect(&controls_, &MediaControls::seeked, this, &MprisServer::sendSeeked);
+}
+
+MprisServer::~MprisServer() {
+    if (!busName_.isEmpty())
+        bus_.unregisterService(busName_);
+    if (registered_)
+        bus_.unregisterObject(QString::fromLatin1(kObjectPath));
+}
+
+bool MprisServer::publish() {
+    if (!bus_.isConnected() || !bus_.interface())
+        return false;
+    // The object is there before the name is, so whoever sees the name can read it at once.
+    if (!registered_)
+        registered_ = bus_.registerObject(QString::fromLatin1(kObjectPath), object_,
+                                          QDBusConnection::ExportAdaptors);
+    if (!registered_)
+        return false;
+    const QString names[] = {
+        QString::fromLatin1(kBaseName),
+        QStringLiteral("%1.instance%2").arg(kBaseName).arg(QCoreApplication::applicationPid())};
+    for (const QString& name : names) {
+        const auto reply =
+            bus_.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
+                                              QDBusConnectionInterface::DontAllowReplacement);
+        if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+            busName_ = name;
+            break;
+        }
+    }
+    if (busName_.isEmpty())
+        return false;
+    // What is sent from now on is compared with what a client reading now would see.
+    sentStatus_ = controls_.playbackStatus();
+    sentMetadata_ = mprisMetadata(controls_.track());
+    sentAbilities_ = controls_.abilities();
+    sentVolume_ = controls_.volume();
+    return true;
+}
+
+void MprisServer::sendChanges() {
+    if (busName_.isEmpty())
+        return;
+    QVariantMap changed;
+    if (const QString status = controls_.playbackStatus(); status != sentStatus_) {
+        sentStatus_ = status;
+        changed.insert(QStringLiteral("PlaybackStatus"), status);
+    }
+    if (const QVariantMap metadata = mprisMetadata(controls_.track()); metadata != sentMetadata_) {
+        sentMetadata_ = metadata;
+        changed.insert(QStringLiteral("Metadata"), metadata);
+    }
+    if (const MediaAbilities can = controls_.abilities(); can != sentAbilities_) {
+        const std::pair<const char*, bool MediaAbilities::*> fields[] = {
+            {"CanGoNext", &MediaAbilities::next},
+            {"CanGoPrevious", &MediaAbilities::previous},
+            {"CanPlay", &MediaAbilities::play},
+            {"CanPause", &MediaAbilities::pause},
+            {"CanSeek", &MediaAbilities::seek}};
+        for (const auto& [name, field] : fields) {
+            if (can.*field != sentAbilities_.*field)
+                changed.insert(QString::fromLatin1(name), can.*field);
+        }
+        sentAbilities_ = can;
+    }
+    if (const double volume = controls_.volume(); volume != sentVolume_) {
+        sentVolume_ = volume;
+        changed.insert(QStringLiteral("Volume"), volume);
+    }
+    if (!changed.isEmpty())
+        emitPropertiesChanged(kPlayerInterface, changed);
+}
+
+void MprisServer::sendSeeked(qint64 positionUs) {
+    if (!busName_.isEmpty())
+        emit player_->Seeked(positionUs);
+}
+
+void MprisServer::emitPropertiesChanged(const QString& interface, const QVariantMap& changed) {
+    QDBusMessage signal = QDBusMessage::createSignal(
+        QString::fromLatin1(kObjectPath), QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("PropertiesChanged"));
+    signal.setArguments({interface, changed, QStringList()});
+    bus_.send(signal);
+}
+
+} // namespace ortavina

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+
+namespace ortavina {
+
+class MprisPlayerAdaptor;
+
+// The fragment the desktop's media controls are shown.
+struct MediaTrack {
+    int index = -1; // the fragment's place in the catalogue; -1: nothing is loaded
+    QString title;  // the title line
+    QString album;  // the book's caption
+    QString file;   // the fragment's file, as held (see nativepath.h)
+    qint64 lengthUs = 0;
+
+    bool operator==(const MediaTrack&) const = default;
+};
+
+// Which commands would do something now.
+struct MediaAbilities {
+    bool next = false;
+    bool previous = false;
+    bool play = false;
+    bool pause = false;
+    bool seek = false;
+
+    bool operator==(const MediaAbilities&) const = default;
+};
+
+// What the program shows the desktop's media controls and what it lets them do. The program
+// implements it; the bus side below holds no program logic. Commands are carried out later on
+// the user-interface thread, so that a bus call never waits on a prompt.
+class MediaControls : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual QString playbackStatus() = 0; // "Playing", "Paused" or "Stopped"
+    virtual MediaTrack track() = 0;
+    virtual qint64 positionUs() = 0;
+    virtual MediaAbilities abilities() = 0;
+    virtual double volume() = 0; // 0..1
+
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void playPause() = 0;
+    virtual void stop() = 0;
+    virtual void next() = 0;
+    virtual void previous() = 0;
+    // A place inside the current fragment.
+    virtual void seekTo(qint64 us) = 0;
+    virtual void setVolume(double volume) = 0;
+    virtual void raise() = 0;
+    virtual void quit() = 0;
+
+signals:
+    // The status, the fragment, the abilities or the volume may have changed.
+    void changed();
+    // The position jumped (a seek, a jump, a rewind); not sent as playback moves on.
+    void seeked(qint64 positionUs);
+};
+
+// The MPRIS2 track id of a fragment (an object path).
+QString mprisTrackId(int index);
+// The MPRIS2 metadata of a track: xesam:url is the file's URL with the bytes on disk.
+QVariantMap mprisMetadata(const MediaTrack& track);
+
+// The program's own MPRIS2 player on the session bus: the root and Player interfaces at
+// /org/mpris/MediaPlayer2 under org.mpris.MediaPlayer2.ortavina, or, when another copy holds that,
+// org.mpris.MediaPlayer2.ortavina.instance<pid>.
+class MprisServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kBaseName = "org.mpris.MediaPlayer2.ortavina";
+    static constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
+
+    MprisServer(QDBusConnection bus, MediaControls& controls, QString desktopEntry,
+                QObject* parent = nullptr);
+    ~MprisServer() override;
+
+    // Exports the object and takes a name; false when neither name could be taken.
+    bool publish();
+    // The name owned, empty while none is.
+    const QString& busName() const { return busName_; }
+
+    MediaControls& controls() { return controls_; }
+    const QString& desktopEntry() const { return desktopEntry_; }
+
+private:
+    // Sends PropertiesChanged for what differs from what was last sent.
+    void sendChanges();
+    void sendSeeked(qint64 positionUs);
+    void emitPropertiesChanged(const QString& interface, const QVariantMap& changed);
+
+    QDBusConnection bus_;
+    MediaControls& controls_;
+    QString desktopEntry_;
+    QObject* object_ = nullptr; // carries the two adaptors
+    MprisPlayerAdaptor* player_ = nullptr;
+    QString busName_;
+    bool registered_ = false;
+    QString sentStatus_;
+    QVariantMap sentMetadata_;
+    MediaAbilities sentAbilities_;
+    double sentVolume_ = -1;
+};
+
+} // namespace ortavina

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and checks what the desktop will find there: the player
+# (and the reader, when it is built), the menu entry, the icon in the hicolor theme and the
+# software-centre description, both validated.
+# usage: install_tree.sh BUILD_DIR [reader]
+set -euo pipefail
+BUILD="$1"
+READER="${2:-}"
+PREFIX="$(mktemp -d /tmp/ortavina-install.XXXXXX)"
+trap 'rm -rf "$PREFIX"' EXIT
+cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
+id=org.ortavina.Ortavina
+status=0
+expect() {
+  if [ -e "$PREFIX/$1" ]; then echo "ok: $1"; else echo "FAIL: $1 not installed"; status=1; fi
+}
+expect bin/ortavina
+[ -z "$READER" ] || expect bin/reader
+expect "share/applications/$id.desktop"
+expect "share/metainfo/$id.metainfo.xml"
+expect share/icons/hicolor/scalable/apps/ortavina.svg
+for size in 16 22 24 32 48 64 128 256; do
+  expect "share/icons/hicolor/${size}x${size}/apps/ortavina.png"
+done
+[ -x "$PREFIX/bin/ortavina" ] || { echo "FAIL: the player is not executable"; status=1; }
+desktop-file-validate "$PREFIX/share/applications/$id.desktop" || status=1
+appstreamcli validate --no-net "$PREFIX/share/metainfo/$id.metainfo.xml" || status=1
+# The entry names the icon and the program that were installed.
+grep -qx 'Icon=ortavina' "$PREFIX/share/applications/$id.desktop" || { echo "FAIL: Icon"; status=1; }
+grep -qx 'Exec=ortavina %f' "$PREFIX/share/applications/$id.desktop" || { echo "FAIL: Exec"; status=1; }
+exit "$status"

@@ -1,0 +1,388 @@
+// The player as the desktop's media keys and controls reach it: its MPRIS2 object on the session
+// bus, driven from a connection of its own, as another program would.
+#include "bookmarks/bookmarkswindow.h"
+#include "platform/mprisserver.h"
+#include "platform/nativepath.h"
+#include "support.h"
+#include "ui_mainwindow.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+const QString kBase = QStringLiteral("org.mpris.MediaPlayer2.ortavina");
+const QString kPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
+const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kProps = QStringLiteral("org.freedesktop.DBus.Properties");
+
+QString trackId(int index) {
+    return QStringLiteral("/org/ortavina/fragment/%1").arg(index);
+}
+
+// Another program on the desktop: its own connection to the session bus, the calls it makes
+// and the signals it hears.
+class Client : public QObject {
+    Q_OBJECT
+public:
+    explicit Client(QString service)
+        : name_(QStringLiteral("mpris-client-%1").arg(++count_)),
+          bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_)),
+          service_(std::move(service)) {
+        bus_.connect(service_, kPath, kProps, QStringLiteral("PropertiesChanged"), this,
+                     SLOT(onPropertiesChanged(QDBusMessage)));
+        bus_.connect(service_, kPath, kPlayer, QStringLiteral("Seeked"), this,
+                     SLOT(onSeeked(QDBusMessage)));
+    }
+    ~Client() override { QDBusConnection::disconnectFromBus(name_); }
+
+    QDBusConnection& bus() { return bus_; }
+
+    // The call is answered while the player's own thread goes on: it answers on that thread.
+    QDBusMessage call(const QString& interface, const QString& method,
+                      const QVariantList& args = {}) {
+        QDBusMessage m = QDBusMessage::createMethodCall(service_, kPath, interface, method);
+        m.setArguments(args);
+        QDBusPendingCall pending = bus_.asyncCall(m, 5000);
+        waitUntil([&] { return pending.isFinished(); }, 6000);
+        return pending.reply();
+    }
+    QVariant get(const QString& interface, const QString& property) {
+        const QDBusMessage r = call(kProps, QStringLiteral("Get"), {interface, property});
+        if (r.type() != QDBusMessage::ReplyMessage || r.arguments().isEmpty())
+            return {};
+        return r.arguments().front().value<QDBusVariant>().variant();
+    }
+    bool set(const QString& interface, const QString& property, const QVariant& value) {
+        return call(kProps, QStringLiteral("Set"),
+                    {interface, property, QVariant::fromValue(QDBusVariant(value))})
+                   .type() == QDBusMessage::ReplyMessage;
+    }
+    QVariantMap metadata() {
+        return qdbus_cast<QVariantMap>(get(kPlayer, QStringLiteral("Metadata")));
+    }
+
+    // Every property change heard, in order, and every Seeked position.
+    std::vector<QVariantMap> changes;
+    std::vector<qlonglong> seeks;
+
+    // The last value heard for property, empty when it was never sent.
+    QVariant lastChange(const QString& property) const {
+        for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+            if (it->contains(property))
+                return it->value(property);
+        }
+        return {};
+    }
+
+private slots:
+    void onPropertiesChanged(const QDBusMessage& m) {
+        if (m.arguments().size() >= 2 && m.arguments().at(0).toString() == kPlayer)
+            changes.push_back(qdbus_cast<QVariantMap>(m.arguments().at(1)));
+    }
+    void onSeeked(const QDBusMessage& m) {
+        if (!m.arguments().isEmpty())
+            seeks.push_back(m.arguments().front().toLongLong());
+    }
+
+private:
+    static inline int count_ = 0;
+    QString name_;
+    QDBusConnection bus_;
+    QString service_;
+};
+
+// Three fragments of a second in two chapters, playing, the player offered on the bus.
+struct Published {
+    Published() {
+        book.startIni({"three", "Три", "start.htm", "mp3"});
+        book.pages();
+        book.mp3("mp3/a/1.mp3", std::pair{QStringLiteral("A"), QStringLiteral("one")});
+        book.mp3("mp3/a/2.mp3", std::pair{QStringLiteral("A"), QStringLiteral("two")});
+        book.mp3("mp3/b/3.mp3", std::pair{QStringLiteral("B"), QStringLiteral("three")});
+        f.form().FormCreate();
+        published = f.program->PublishMediaControls(QDBusConnection::sessionBus());
+        client = std::make_unique<Client>(f.program->MediaControlsName());
+        tick();
+    }
+    // Lets the position timer and the bus go round a few times.
+    void tick() {
+        waitUntil([] { return false; }, 60);
+    }
+    PlayerState state() { return f.backend().State(); }
+    TForm1& form() { return f.form(); }
+
+    TempBook book;
+    FormFixture f;
+    bool published = false;
+    std::unique_ptr<Client> client;
+};
+
+bool busAvailable() {
+    return QDBusConnection::sessionBus().isConnected();
+}
+
+} // namespace
+
+#define REQUIRE_BUS()                                                                              \
+    if (!busAvailable())                                                                           \
+    GTEST_SKIP() << "no session bus"
+
+TEST(MediaControls, TheyNameThePlayerAndShowTheFragmentPlaying) {
+    REQUIRE_BUS();
+    Published p;
+    ASSERT_TRUE(p.published);
+    EXPECT_EQ(p.f.program->MediaControlsName(), kBase);
+    Client& c = *p.client;
+    EXPECT_EQ(c.get(kRoot, "Identity").toString(), QStringLiteral("Ортавина"));
+    EXPECT_EQ(c.get(kRoot, "DesktopEntry").toString(), QStringLiteral("org.ortavina.Ortavina"));
+    EXPECT_TRUE(c.get(kRoot, "CanRaise").toBool());
+    EXPECT_TRUE(c.get(kRoot, "CanQuit").toBool());
+    EXPECT_EQ(c.get(kPlayer, "PlaybackStatus").toString(), QStringLiteral("Playing"));
+    EXPECT_EQ(c.get(kPlayer, "Rate").toDouble(), 1.0);
+
+    const QVariantMap m = c.metadata();
+    EXPECT_EQ(m.value("xesam:title").toString(), QStringLiteral("A - one"));
+    EXPECT_EQ(m.value("xesam:album").toString(), QStringLiteral("Три"));
+    EXPECT_EQ(m.value("mpris:trackid").value<QDBusObjectPath>().path(), trackId(0));
+    EXPECT_EQ(m.value("mpris:length").toLongLong(), qlonglong(p.f.backend().Length()) * 1000);
+    EXPECT_EQ(
+        m.value("xesam:url").toString().toStdString(),
+        ("file://" + QUrl::toPercentEncoding(QDir::cleanPath(p.book.path()), "/") + "/mp3/a/1.mp3")
+            .toStdString());
+
+    const struct {
+        const char* property;
+        bool expected;
+    } can[] = {{"CanGoNext", true}, {"CanGoPrevious", false}, {"CanPlay", true},
+               {"CanPause", true},  {"CanSeek", true},        {"CanControl", true}};
+    for (const auto& k : can)
+        EXPECT_EQ(c.get(kPlayer, k.property).toBool(), k.expected) << k.property;
+}
+
+TEST(MediaControls, PauseAndPlayPauseWorkTheTransportAndAreAnnounced) {
+    REQUIRE_BUS();
+    Published p;
+    Client& c = *p.client;
+    c.call(kPlayer, "Pause");
+    ASSERT_TRUE(waitUntil([&] { return p.state() == PlayerState::Paused; }, 3000));
+    EXPECT_TRUE(p.f.ui().ToolButton2->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return c.lastChange("PlaybackStatus") == "Paused"; }, 3000));
+    EXPECT_EQ(c.get(kPlayer, "PlaybackStatus").toString(), QStringLiteral("Paused"));
+
+    c.call(kPlayer, "PlayPause");
+    ASSERT_TRUE(waitUntil([&] { return p.state() == PlayerState::Playing; }, 3000));
+    EXPECT_TRUE(p.f.ui().ToolButton1->isChecked());
+    ASSERT_TRUE(waitUntil([&] { return c.lastChange("PlaybackStatus") == "Playing"; }, 3000));
+
+    c.call(kPlayer, "PlayPause");
+    ASSERT_TRUE(waitUntil([&] { return p.state() == PlayerState::Paused; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return c.lastChange("PlaybackStatus") == "Paused"; }, 3000));
+    c.call(kPlayer, "Play");
+    ASSERT_TRUE(waitUntil([&] { return p.state() == PlayerState::Playing; }, 3000));
+    // Nothing repeats what is already known: one change per status.
+    p.tick();
+    int statusChanges = 0;
+    for (const QVariantMap& change : c.changes)
+        statusChanges += change.contains("PlaybackStatus") ? 1 : 0;
+    EXPECT_EQ(statusChanges, 4);
+    // Position is read when asked, never sent as playback moves on.
+    for (const QVariantMap& change : c.changes)
+        EXPECT_FALSE(change.contains("Position"));
+}
+
+TEST(MediaControls, NextAndPreviousMoveByFragmentAndAnnounceTheNewOne) {
+    REQUIRE_BUS();
+    Published p;
+    Client& c = *p.client;
+    c.call(kPlayer, "Next");
+    ASSERT_TRUE(waitUntil([&] { return p.f.playback().CurrentFragment() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return c.lastChange("Metadata").isValid(); }, 3000));
+    const QVariantMap m = qdbus_cast<QVariantMap>(c.lastChange("Metadata"));
+    EXPECT_EQ(m.value("xesam:title").toString(), QStringLiteral("A - two"));
+    EXPECT_EQ(m.value("mpris:trackid").value<QDBusObjectPath>().path(), trackId(1));
+    EXPECT_TRUE(m.value("xesam:url").toString().endsWith("/mp3/a/2.mp3"));
+    EXPECT_EQ(c.lastChange("CanGoPrevious"), QVariant(true));
+
+    c.call(kPlayer, "Next");
+    ASSERT_TRUE(waitUntil([&] { return p.f.playback().CurrentFragment() == 2; }, 3000));
+    // At the last fragment there is no next one to go to.
+    ASSERT_TRUE(waitUntil([&] { return c.lastChange("CanGoNext") == QVariant(false); }, 3000));
+    EXPECT_FALSE(c.get(kPlayer, "CanGoNext").toBool());
+
+    c.call(kPlayer, "Previous");
+    ASSERT_TRUE(waitUntil([&] { return p.f.playback().CurrentFragment() == 1; }, 3000));
+    EXPECT_EQ(p.f.ui().Glav->text(), QStringLiteral("A - two"));
+}
+
+TEST(MediaControls, SetPositionAndSeekGoWhereTheySayAndSendSeeked) {
+    REQUIRE_BUS();
+    Published p;
+    Client& c = *p.client;
+    c.call(kPlayer, "Pause");
+    ASSERT_TRUE(waitUntil([&] { return p.state() == PlayerState::Paused; }, 3000));
+
+    c.call(kPlayer, "SetPosition",
+           {QVariant::fromValue(QDBusObjectPath(trackId(0))), qlonglong(400000)});
+    ASSERT_TRUE(waitUntil([&] { return !c.seeks.empty(); }, 3000));
+    EXPECT_EQ(c.seeks.back(), 400000);
+    EXPECT_EQ(p.f.backend().Position(), 400);
+    EXPECT_EQ(c.get(kPlayer, "Position").toLongLong(), 400000);
+    // As the position bar: the seek plays, and the book goes on afterwards.
+    EXPECT_EQ(p.state(), PlayerState::Playing);
+    EXPECT_EQ(p.f.playback().PlayRequested(), 1);
+
+    const struct {
+        const char* name;
+        qlonglong offsetUs;
+        qlonglong expectedUs;
+    } seeks[] = {
+        {"forward", 300000, 700000}, {"back", -200000, 500000}, {"before the start", -9000000, 0}};
+    for (const auto& s : seeks) {
+        const size_t heard = c.seeks.size();
+        c.call(kPlayer, "Seek", {s.offsetUs});
+        ASSERT_TRUE(waitUntil([&] { return c.seeks.size() > heard; }, 3000)) << s.name;
+        EXPECT_EQ(c.seeks.back(), s.expectedUs) << s.name;
+        EXPECT_EQ(qlonglong(p.f.backend().Position()) * 1000, s.expectedUs) << s.name;
+    }
+
+    // A stale track id, or a place past the end, changes nothing.
+    const size_t heard = c.seeks.size();
+    c.call(kPlayer, "SetPosition",
+           {QVariant::fromValue(QDBusObjectPath(trackId(1))), qlonglong(100000)});
+    c.call(kPlayer, "SetPosition",
+           {QVariant::fromValue(QDBusObjectPath(trackId(0))),
+            qlonglong(p.f.backend().Length() + 1) * 1000});
+    p.tick();
+    EXPECT_EQ(c.seeks.size(), heard);
+    EXPECT_EQ(p.f.backend().Position(), 0);
+
+    // Past the end of the fragment is the next one.
+    c.call(kPlayer, "Seek", {qlonglong(60000000)});
+    ASSERT_TRUE(waitUntil([&] { return p.f.playback().CurrentFragment() == 1; }, 3000));
+}
+
+TEST(MediaControls, StopLeavesABookmarkAsTheStopButtonDoes) {
+    REQUIRE_BUS();
+    Published p;
+    Client& c = *p.client;
+    c.call(kPlayer, "SetPosition",
+           {QVariant::fromValue(QDBusObjectPath(trackId(0))), qlonglong(600000)});
+    ASSERT_TRUE(waitUntil([&] { return p.f.backend().Position() == 600; }, 3000));
+    const size_t heard = c.seeks.size();
+    c.call(kPlayer, "Stop");
+    ASSERT_TRUE(waitUntil([&] { return p.form().Zakl->Count() == 1; }, 3000));
+    EXPECT_EQ(TZakl::PositionText(p.form().Zakl->Item(0)), QStringLiteral("0,600"));
+    EXPECT_TRUE(readFile(p.f.settingsFile()).contains("0,600"));
+    EXPECT_TRUE(p.f.ui().ToolButton3->isChecked());
+    EXPECT_EQ(p.f.playback().PlayRequested(), 0);
+    EXPECT_EQ(p.f.backend().Position(), 0);
+    ASSERT_TRUE(waitUntil([&] { return c.lastChange("PlaybackStatus") == "Stopped"; }, 3000));
+    // The rewind to the start is a jump.
+    ASSERT_TRUE(waitUntil([&] { return c.seeks.size() > heard; }, 3000));
+    EXPECT_EQ(c.seeks.back(), 0);
+
+    // Stop while nothing plays leaves no second bookmark, as the button.
+    c.call(kPlayer, "Stop");
+    p.tick();
+    EXPECT_EQ(p.form().Zakl->Count(), 1);
+}
+
+TEST(MediaControls, WhatTheToolbarCannotDoTheyCannotEither) {
+    REQUIRE_BUS();
+    Published p;
+    Client& c = *p.client;
+    // The device is no longer ready: the toolbar goes off on the next tick, and so do they.
+    p.f.scripted->Force(PlayerState::NotReady, 0);
+    ASSERT_TRUE(waitUntil([&] { return c.lastChange("CanPlay") == QVariant(false); }, 3000));
+    for (const char* property : {"CanGoNext", "CanPlay", "CanPause", "CanSeek"})
+        EXPECT_FALSE(c.get(kPlayer, property).toBool()) << property;
+    c.call(kPlayer, "Next");
+    p.tick();
+    EXPECT_EQ(p.f.playback().CurrentFragment(), 0);
+    // Ready again: back on.
+    p.f.scripted->Force(PlayerState::Paused, 0);
+    ASSERT_TRUE(waitUntil([&] { return c.lastChange("CanPlay") == QVariant(true); }, 3000));
+    EXPECT_TRUE(c.get(kPlayer, "CanGoNext").toBool());
+}
+
+TEST(MediaControls, VolumeIsTheSlider) {
+    REQUIRE_BUS();
+    Published p;
+    Client& c = *p.client;
+    ASSERT_TRUE(c.set(kPlayer, "Volume", 0.3));
+    EXPECT_EQ(p.f.ui().Vol->value(), 30);
+    EXPECT_DOUBLE_EQ(c.get(kPlayer, "Volume").toDouble(), 0.3);
+    p.form().N18Click(); // five down from the keyboard
+    ASSERT_TRUE(waitUntil([&] { return c.lastChange("Volume") == QVariant(0.25); }, 3000));
+    EXPECT_TRUE(c.set(kPlayer, "Volume", 7.0)); // out of range: as far as the slider goes
+    EXPECT_EQ(p.f.ui().Vol->value(), 100);
+}
+
+TEST(MediaControls, ASecondCopyTakesAnInstanceName) {
+    REQUIRE_BUS();
+    // Another copy of the player holds the plain name already.
+    const QString other = QStringLiteral("mpris-other-copy");
+    QDBusConnection copy = QDBusConnection::connectToBus(QDBusConnection::SessionBus, other);
+    ASSERT_TRUE(copy.registerService(kBase));
+    {
+        Published p;
+        ASSERT_TRUE(p.published);
+        const QString expected =
+            QStringLiteral("%1.instance%2").arg(kBase).arg(QCoreApplication::applicationPid());
+        EXPECT_EQ(p.f.program->MediaControlsName(), expected);
+        EXPECT_EQ(p.client->get(kPlayer, "PlaybackStatus").toString(), QStringLiteral("Playing"));
+    }
+    // The name goes with the program.
+    EXPECT_FALSE(
+        QDBusConnection::sessionBus()
+            .interface()
+            ->isServiceRegistered(
+                QStringLiteral("%1.instance%2").arg(kBase).arg(QCoreApplication::applicationPid()))
+            .value());
+    QDBusConnection::disconnectFromBus(other);
+}
+
+TEST(MediaControls, QuitClosesThePlayerTheDesignedWay) {
+    REQUIRE_BUS();
+    Published p;
+    p.form().show();
+    p.f.scripted->Force(PlayerState::Playing, 300);
+    p.client->call(kRoot, "Quit");
+    ASSERT_TRUE(waitUntil([&] { return !p.form().isVisible(); }, 3000));
+    // Halted with a bookmark where it played, and the settings written.
+    EXPECT_TRUE(readFile(p.f.settingsFile()).contains("0,300"));
+}
+
+TEST(MediaControls, TheFileAddressKeepsTheBytesOnDisk) {
+    // A Windows-1251 name that is not UTF-8, a blank, a percent sign and a relative path.
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    MediaTrack track;
+    track.index = 3;
+    track.file = fromNative(QByteArray("./01/\xc3\xeb\xe0\xe2\xe0 1%.mp3"));
+    const QVariantMap m = mprisMetadata(track);
+    const QByteArray here = toNative(currentDirectory());
+    QDir::setCurrent(old);
+    EXPECT_EQ(m.value("xesam:url").toString().toStdString(),
+              "file://" + here.toPercentEncoding("/").toStdString() +
+                  "/01/%C3%EB%E0%E2%E0%201%25.mp3");
+    EXPECT_EQ(m.value("mpris:trackid").value<QDBusObjectPath>().path(), trackId(3));
+    EXPECT_FALSE(m.contains("mpris:length")); // not known yet: not said
+    EXPECT_EQ(mprisMetadata({}).value("mpris:trackid").value<QDBusObjectPath>().path(),
+              QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+}
+
+#include "test_mpris.moc"
