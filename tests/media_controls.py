@@ -64,12 +64,14 @@ first = wait_for("the first fragment's title", title)
 wait_for("the player on the session bus", lambda: playerctl("status") == "Playing")
 ok("playerctl status: Playing")
 
-wait_for("metadata title is the title line", lambda: playerctl("metadata", "title") == title())
+# playerctl's answer loses the blanks at its ends (a title without an author begins with one).
+wait_for("metadata title is the title line",
+         lambda: playerctl("metadata", "title") == title().strip())
 ok("playerctl metadata title: " + title())
 
 playerctl("next")
 second = wait_for("playerctl next opens the next fragment", lambda: title() != first and title())
-wait_for("metadata title follows", lambda: playerctl("metadata", "title") == second)
+wait_for("metadata title follows", lambda: playerctl("metadata", "title") == second.strip())
 ok("playerctl next: " + second)
 
 playerctl("play-pause")
