@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -57,7 +58,13 @@ void TextView::updateColumn() {
     const int column = fontMetrics().averageCharWidth() * kLineCharacters +
                        2 * static_cast<int>(document()->documentMargin());
     const int side = std::max(12, (width() - verticalScrollBar()->sizeHint().width() - column) / 2);
+    if (viewportMargins() == QMargins(side, 0, side, 0))
+        return;
     setViewportMargins(side, 0, side, 0);
+    // The text is laid out again for the narrower viewport: QTextEdit does that on its own
+    // resize only.
+    QResizeEvent again(size(), QSize(-1, -1));
+    QTextEdit::resizeEvent(&again);
 }
 
 void TextView::resizeEvent(QResizeEvent* event) {
