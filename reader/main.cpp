@@ -25,7 +25,6 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("reader"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Комфортное чтение"));
 
     ReaderOptions options;
     options.textPath = fromNative(args[1]);

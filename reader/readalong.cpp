@@ -112,12 +112,15 @@ void ReadAlong::readAll() {
         if (reply.isError())
             return;
         const QVariantMap all = reply.value();
+        const bool wasPlaying = playing();
         status_ = unwrap(all.value(QStringLiteral("PlaybackStatus"))).toString();
         bool ok = false;
         const double rate = unwrap(all.value(QStringLiteral("Rate"))).toDouble(&ok);
         rate_ = ok && rate > 0 && rate < 100 ? rate : 1.0;
         takeMetadata(all.value(QStringLiteral("Metadata")));
         takePosition(unwrap(all.value(QStringLiteral("Position"))).toLongLong());
+        if (playing() && !wasPlaying)
+            QTimer::singleShot(kSettleMs, this, &ReadAlong::readPosition);
     });
 }
 

@@ -32,7 +32,10 @@ public:
     qint64 positionUs() const; // estimated for now
     qint64 lengthUs() const { return lengthUs_ > 0 ? lengthUs_ : fallbackLengthUs_; }
 
-    static constexpr int kResyncMs = 4000;
+    static constexpr int kResyncMs = 3000;
+    // Soon after playback starts the player's clock settles (its sound output starting): the
+    // place is read again then.
+    static constexpr int kSettleMs = 1000;
 
 signals:
     // Something was learnt: state, track, or a position that need not follow the clock.

@@ -8,7 +8,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -57,14 +56,19 @@ TextView::TextView(QWidget* parent) : QTextEdit(parent) {
 void TextView::updateColumn() {
     const int column = fontMetrics().averageCharWidth() * kLineCharacters +
                        2 * static_cast<int>(document()->documentMargin());
-    const int side = std::max(12, (width() - verticalScrollBar()->sizeHint().width() - column) / 2);
-    if (viewportMargins() == QMargins(side, 0, side, 0))
-        return;
-    setViewportMargins(side, 0, side, 0);
-    // The text is laid out again for the narrower viewport: QTextEdit does that on its own
-    // resize only.
-    QResizeEvent again(size(), QSize(-1, -1));
-    QTextEdit::resizeEvent(&again);
+    const int room = width() - verticalScrollBar()->sizeHint().width();
+    // A column of fixed width is laid out once and only moves when the window is resized; a
+    // window too narrow for it wraps at its own width instead.
+    if (room >= column) {
+        if (lineWrapMode() != QTextEdit::FixedPixelWidth || lineWrapColumnOrWidth() != column) {
+            setLineWrapMode(QTextEdit::FixedPixelWidth);
+            setLineWrapColumnOrWidth(column);
+        }
+        setViewportMargins((room - column) / 2, 0, 0, 0);
+    } else {
+        setViewportMargins(0, 0, 0, 0);
+        setLineWrapMode(QTextEdit::WidgetWidth);
+    }
 }
 
 void TextView::resizeEvent(QResizeEvent* event) {
@@ -99,10 +103,19 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Home:
         moveCursor(QTextCursor::Start);
         bar->setValue(bar->minimum());
+        emit scrolledByHand();
         return;
     case Qt::Key_End:
         moveCursor(QTextCursor::End);
         bar->setValue(bar->maximum());
+        emit scrolledByHand();
+        return;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        QTextEdit::keyPressEvent(event);
+        emit scrolledByHand();
         return;
     case Qt::Key_Escape:
     case Qt::Key_Return:
@@ -129,7 +142,11 @@ TVelmaDoc::TVelmaDoc(const ReaderOptions& options, QWidget* parent)
     resume_.setSingleShot(true);
     resume_.setInterval(kResumeMs);
     connect(&resume_, &QTimer::timeout, this, &TVelmaDoc::resumeFollowing);
-    connect(view_->verticalScrollBar(), &QScrollBar::valueChanged, this, &TVelmaDoc::onScrolled);
+    // Scrolling by hand is the bar, the wheel or the keys; the view's own moves (layout, the
+    // caret kept visible, the passage kept in view) are not.
+    connect(view_->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            &TVelmaDoc::onScrolled);
+    connect(view_, &TextView::scrolledByHand, this, &TVelmaDoc::onScrolled);
     connect(view_, &TextView::zoom, this, [this](int steps) {
         setFontSize(steps == 0 ? kDefaultFontSize : settings_.fontSize + 2 * steps);
     });
@@ -243,6 +260,7 @@ void TVelmaDoc::scrollToCharacter(qsizetype index, double fromTop) {
     auto* bar = view_->verticalScrollBar();
     scrolling_ = true;
     bar->setValue(bar->value() + r.top() -
+                  static_cast<int>(view_->document()->documentMargin()) -
                   static_cast<int>(view_->viewport()->height() * fromTop));
     scrolling_ = false;
 }

@@ -32,6 +32,8 @@ public:
 signals:
     void zoom(int steps);
     void followRequested();
+    // The reader moved through the text from the keyboard.
+    void scrolledByHand();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

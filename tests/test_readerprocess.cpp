@@ -270,9 +270,10 @@ TEST(ReaderProcess, ReadsAlongWithThePlayer) {
     ASSERT_TRUE(mprisCall(QStringLiteral("Play"), {}));
     ASSERT_TRUE(waitUntil([&] { return marked().start > before.start; }, 8000));
     const qsizetype sentence = text.size() / 40;
+    // The mark moves once a second, on the reader's own clock between readings of the player.
     for (int i = 0; i < 3; ++i) {
         waitUntil([] { return false; }, 700);
-        EXPECT_LE(std::llabs(marked().start - heard().start), sentence) << i;
+        EXPECT_LE(std::llabs(marked().start - heard().start), 2 * sentence) << i;
     }
     ASSERT_TRUE(mprisCall(QStringLiteral("Pause"), {}));
     // Paused, the reader reads the place afresh: the mark is exactly where the voice stopped.
