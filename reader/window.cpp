@@ -53,9 +53,18 @@ TextView::TextView(QWidget* parent) : QTextEdit(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
+int TextView::columnWidth() const {
+    // Measured on Russian prose: Cyrillic letters are wider than a font's average character.
+    static const QString sample =
+        QStringLiteral("Съешь же ещё этих мягких французских булок, да выпей же чаю.");
+    const double perCharacter =
+        fontMetrics().horizontalAdvance(sample) / static_cast<double>(sample.size());
+    return static_cast<int>(perCharacter * kLineCharacters) +
+           2 * static_cast<int>(document()->documentMargin());
+}
+
 void TextView::updateColumn() {
-    const int column = fontMetrics().averageCharWidth() * kLineCharacters +
-                       2 * static_cast<int>(document()->documentMargin());
+    const int column = columnWidth();
     const int room = width() - verticalScrollBar()->sizeHint().width();
     // A column of fixed width is laid out once and only moves when the window is resized; a
     // window too narrow for it wraps at its own width instead.
@@ -160,8 +169,7 @@ TVelmaDoc::TVelmaDoc(const ReaderOptions& options, QWidget* parent)
         const QRect screen = QGuiApplication::primaryScreen()
                                  ? QGuiApplication::primaryScreen()->availableGeometry()
                                  : QRect(0, 0, 1280, 800);
-        const int width = view_->fontMetrics().averageCharWidth() * (TextView::kLineCharacters + 8);
-        resize(std::min(width + 80, screen.width()), screen.height() * 4 / 5);
+        resize(std::min(view_->columnWidth() + 160, screen.width()), screen.height() * 4 / 5);
     }
     loadFile(options);
 }

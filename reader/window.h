@@ -27,6 +27,7 @@ public:
     explicit TextView(QWidget* parent = nullptr);
     // The column stays about this many characters wide, centred in the window.
     static constexpr int kLineCharacters = 66;
+    int columnWidth() const; // in pixels, for the current font
     void updateColumn();
 
 signals:
