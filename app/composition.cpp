@@ -60,15 +60,15 @@ void Program::wireComfortReading() {
             }
         };
     };
-    ComfortReadingHost host{[this] {
-                                const int i = playback_->CurrentFragment();
-                                return i >= 0 && i < playback_->FragmentCount()
-                                           ? playback_->FragmentFiles().at(i)
-                                           : QString();
-                            },
-                            ask(&PlaybackBackend::Length, -1), ask(&PlaybackBackend::Position, 0),
-                            [this] { return form_->Book().HomePath; },
-                            [] { return ComfortReading::OwnMprisName(QDBusConnection::sessionBus()); }};
+    ComfortReadingHost host{
+        [this] {
+            const int i = playback_->CurrentFragment();
+            return i >= 0 && i < playback_->FragmentCount() ? playback_->FragmentFiles().at(i)
+                                                            : QString();
+        },
+        ask(&PlaybackBackend::Length, -1), ask(&PlaybackBackend::Position, 0),
+        [this] { return form_->Book().HomePath; },
+        [] { return ComfortReading::OwnMprisName(QDBusConnection::sessionBus()); }};
     comfortReading_ = std::make_unique<ComfortReading>(
         seams_.readerProgram.isEmpty() ? ComfortReading::besideExecutable() : seams_.readerProgram,
         std::move(host));
@@ -86,7 +86,7 @@ Program::~Program() {
     if (auto* app = TApplication::instance())
         app->OnException = nullptr;
     comfortReading_.reset(); // a running reader stays open
-    form_.reset(); // the window goes before the playback logic it shows
+    form_.reset();           // the window goes before the playback logic it shows
 }
 
 bool Program::Start() {

@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString player = qEnvironmentVariable(kMprisNameVariable);
     if (!player.isEmpty() && bus.isConnected()) {
-        const qint64 lengthUs = options.position.lengthMs > 0 ? options.position.lengthMs * 1000 : 0;
+        const qint64 lengthUs =
+            options.position.lengthMs > 0 ? options.position.lengthMs * 1000 : 0;
         window.follow(new ReadAlong(bus, player, window.fragmentStem(), lengthUs, &window));
     }
     window.show();

@@ -7,9 +7,9 @@ namespace ortavina::reader {
 // The player's second argument, "per-mille%length": where the listener is, in thousandths of
 // the fragment, and the fragment's length in milliseconds.
 struct PositionArgument {
-    int perMille = 0; // always within 0..1000
+    int perMille = 0;    // always within 0..1000
     qint64 lengthMs = 0; // 0 or less: unknown
-    bool valid = false; // false: the argument was malformed and both values are 0
+    bool valid = false;  // false: the argument was malformed and both values are 0
 };
 PositionArgument parsePositionArgument(QStringView argument);
 

@@ -59,7 +59,8 @@ bool urlIsFragment(const QString& url, const QString& stem) {
     if (!parsed.isValid() || !parsed.isLocalFile() || stem.isEmpty())
         return false;
     // The bytes on disk, also where they are not UTF-8 (percent-encoded Windows-1251 names).
-    const QByteArray bytes = QByteArray::fromPercentEncoding(parsed.path(QUrl::FullyEncoded).toLatin1());
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(parsed.path(QUrl::FullyEncoded).toLatin1());
     const QByteArray track = toNative(withoutExtension(fromNative(bytes)));
     const QByteArray text = toNative(stem);
     if (track == text)
@@ -85,8 +86,8 @@ ReadAlong::ReadAlong(const QDBusConnection& bus, const QString& playerName, cons
                  SLOT(onPropertiesChanged(QString, QVariantMap, QStringList)));
     bus_.connect(player_, kPath, kPlayer, QStringLiteral("Seeked"), this,
                  SLOT(onSeeked(qlonglong)));
-    auto* watcher = new QDBusServiceWatcher(player_, bus_, QDBusServiceWatcher::WatchForOwnerChange,
-                                            this);
+    auto* watcher =
+        new QDBusServiceWatcher(player_, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &ReadAlong::onOwnerChanged);
     readAll();
 }
@@ -94,16 +95,16 @@ ReadAlong::ReadAlong(const QDBusConnection& bus, const QString& playerName, cons
 qint64 ReadAlong::positionUs() const {
     qint64 position = basePositionUs_;
     if (playing() && since_.isValid())
-        position += static_cast<qint64>(std::llround(static_cast<double>(since_.elapsed()) *
-                                                     1000.0 * rate_));
+        position += static_cast<qint64>(
+            std::llround(static_cast<double>(since_.elapsed()) * 1000.0 * rate_));
     if (lengthUs() > 0)
         position = std::min(position, lengthUs());
     return std::max<qint64>(position, 0);
 }
 
 void ReadAlong::readAll() {
-    QDBusMessage call = QDBusMessage::createMethodCall(player_, kPath, kProperties,
-                                                       QStringLiteral("GetAll"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(player_, kPath, kProperties, QStringLiteral("GetAll"));
     call.setArguments({kPlayer});
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kCallMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {

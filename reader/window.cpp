@@ -153,8 +153,7 @@ TVelmaDoc::TVelmaDoc(const ReaderOptions& options, QWidget* parent)
     connect(&resume_, &QTimer::timeout, this, &TVelmaDoc::resumeFollowing);
     // Scrolling by hand is the bar, the wheel or the keys; the view's own moves (layout, the
     // caret kept visible, the passage kept in view) are not.
-    connect(view_->verticalScrollBar(), &QScrollBar::actionTriggered, this,
-            &TVelmaDoc::onScrolled);
+    connect(view_->verticalScrollBar(), &QScrollBar::actionTriggered, this, &TVelmaDoc::onScrolled);
     connect(view_, &TextView::scrolledByHand, this, &TVelmaDoc::onScrolled);
     connect(view_, &TextView::zoom, this, [this](int steps) {
         setFontSize(steps == 0 ? kDefaultFontSize : settings_.fontSize + 2 * steps);
@@ -178,18 +177,17 @@ TVelmaDoc::~TVelmaDoc() = default;
 
 void TVelmaDoc::loadFile(const ReaderOptions& options) {
     const QString& path = options.textPath;
-    const QString absolute = path.startsWith(QLatin1Char('/'))
-                                 ? path
-                                 : currentDirectory() + QLatin1Char('/') + path;
+    const QString absolute =
+        path.startsWith(QLatin1Char('/')) ? path : currentDirectory() + QLatin1Char('/') + path;
     const qsizetype slash = absolute.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = absolute.lastIndexOf(QLatin1Char('.'));
     stem_ = dot > slash ? absolute.left(dot) : absolute;
     const QString folder = absolute.left(std::max<qsizetype>(slash, 0));
     const QString name = displayText(stem_.sliced(slash + 1));
     const QString chapter = displayText(folder.sliced(folder.lastIndexOf(QLatin1Char('/')) + 1));
-    setWindowTitle(chapter.isEmpty() ? QStringLiteral("%1 — %2").arg(name, kProgramTitle)
-                                     : QStringLiteral("%1 (%2) — %3").arg(name, chapter,
-                                                                         kProgramTitle));
+    setWindowTitle(chapter.isEmpty()
+                       ? QStringLiteral("%1 — %2").arg(name, kProgramTitle)
+                       : QStringLiteral("%1 (%2) — %3").arg(name, chapter, kProgramTitle));
     view_->setAccessibleName(QStringLiteral("Текст фрагмента %1").arg(name));
 
     const LoadedText loaded = loadText(path);
@@ -262,13 +260,12 @@ void TVelmaDoc::setFontSize(int points) {
 
 void TVelmaDoc::scrollToCharacter(qsizetype index, double fromTop) {
     QTextCursor cursor(view_->document());
-    cursor.setPosition(static_cast<int>(
-        std::clamp<qsizetype>(index, 0, view_->document()->characterCount() - 1)));
+    cursor.setPosition(
+        static_cast<int>(std::clamp<qsizetype>(index, 0, view_->document()->characterCount() - 1)));
     const QRect r = view_->cursorRect(cursor);
     auto* bar = view_->verticalScrollBar();
     scrolling_ = true;
-    bar->setValue(bar->value() + r.top() -
-                  static_cast<int>(view_->document()->documentMargin()) -
+    bar->setValue(bar->value() + r.top() - static_cast<int>(view_->document()->documentMargin()) -
                   static_cast<int>(view_->viewport()->height() * fromTop));
     scrolling_ = false;
 }
@@ -276,8 +273,8 @@ void TVelmaDoc::scrollToCharacter(qsizetype index, double fromTop) {
 Passage TVelmaDoc::visibleRange() const {
     const QWidget* port = view_->viewport();
     const int first = view_->cursorForPosition(QPoint(0, 0)).position();
-    const int last = view_->cursorForPosition(QPoint(port->width() - 1, port->height() - 1))
-                         .position();
+    const int last =
+        view_->cursorForPosition(QPoint(port->width() - 1, port->height() - 1)).position();
     return {first, last};
 }
 
@@ -336,8 +333,7 @@ void TVelmaDoc::resumeFollowing() {
 }
 
 void TVelmaDoc::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange ||
-        event->type() == QEvent::ApplicationPaletteChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         applyTheme();
     QWidget::changeEvent(event);
 }

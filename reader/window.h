@@ -14,9 +14,9 @@ class ReadAlong;
 
 // What the reader was started with.
 struct ReaderOptions {
-    QString textPath;   // as given: the bare name in the working directory, held as nativepath does
+    QString textPath; // as given: the bare name in the working directory, held as nativepath does
     PositionArgument position;
-    QString homePath;   // where the settings file lives; empty: none is kept
+    QString homePath; // where the settings file lives; empty: none is kept
 };
 
 // The text view: a read-only, accessible text with a caret for screen readers, a column of

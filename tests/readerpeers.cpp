@@ -28,8 +28,8 @@ QList<qint64> readerProcesses() {
 }
 
 qint64 readerOwnerPid() {
-    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(
-        QLatin1String(reader::kBusName));
+    const QDBusReply<uint> pid =
+        QDBusConnection::sessionBus().interface()->servicePid(QLatin1String(reader::kBusName));
     return pid.isValid() ? pid.value() : 0;
 }
 
@@ -73,8 +73,8 @@ void closeReaderWindow() {
     QDBusMessage m = QDBusMessage::createMethodCall(
         QLatin1String(reader::kBusName), QLatin1String(reader::kObjectPath),
         QLatin1String(reader::kInterface), QLatin1String(reader::kSendMessage));
-    m.setArguments({QVariant::fromValue(reader::kCloseMessage), reader::kCloseParam,
-                    reader::kCloseParam});
+    m.setArguments(
+        {QVariant::fromValue(reader::kCloseMessage), reader::kCloseParam, reader::kCloseParam});
     QDBusConnection::sessionBus().call(m, QDBus::Block, 3000);
 }
 

@@ -7,8 +7,8 @@
 #include "windows/readerlaunch.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -27,20 +27,55 @@ TEST(ReaderCommandLine, TheArgumentsOfAFragment) {
         QString folder;
         QList<QByteArray> args;
     } cases[] = {
-        {"a quarter heard", "/Book/01/003.mp3", 45750, 183000, "/Notes", "/Book/01",
+        {"a quarter heard",
+         "/Book/01/003.mp3",
+         45750,
+         183000,
+         "/Notes",
+         "/Book/01",
          {"003.txt", "250%183000", "/Notes"}},
-        {"at the start", "/Book/01/003.mp3", 0, 183000, "/Notes", "/Book/01",
+        {"at the start",
+         "/Book/01/003.mp3",
+         0,
+         183000,
+         "/Notes",
+         "/Book/01",
          {"003.txt", "0%183000", "/Notes"}},
-        {"at the end", "/Book/01/003.mp3", 183000, 183000, "/Notes", "/Book/01",
+        {"at the end",
+         "/Book/01/003.mp3",
+         183000,
+         183000,
+         "/Notes",
+         "/Book/01",
          {"003.txt", "1000%183000", "/Notes"}},
-        {"past the end stays at the end", "/Book/01/003.mp3", 200000, 183000, "/Notes",
-         "/Book/01", {"003.txt", "1000%183000", "/Notes"}},
+        {"past the end stays at the end",
+         "/Book/01/003.mp3",
+         200000,
+         183000,
+         "/Notes",
+         "/Book/01",
+         {"003.txt", "1000%183000", "/Notes"}},
         {"in the root folder", "/003.mp3", 0, 1000, "/Notes", "/", {"003.txt", "0%1000", "/Notes"}},
-        {"blanks stay in one argument", "/My Book/01 Глава/мой текст.mp3", 500, 1000,
-         "/home/u/my notes", "/My Book/01 Глава",
+        {"blanks stay in one argument",
+         "/My Book/01 Глава/мой текст.mp3",
+         500,
+         1000,
+         "/home/u/my notes",
+         "/My Book/01 Глава",
          {QStringLiteral("мой текст.txt").toUtf8(), "500%1000", "/home/u/my notes"}},
-        {"a relative book folder", "mp3/a/1.mp3", 0, 1000, "/n", "mp3/a", {"1.txt", "0%1000", "/n"}},
-        {"only the last dot counts", "/b/x.y/01.part.mp3", 0, 1000, "/n", "/b/x.y",
+        {"a relative book folder",
+         "mp3/a/1.mp3",
+         0,
+         1000,
+         "/n",
+         "mp3/a",
+         {"1.txt", "0%1000", "/n"}},
+        {"only the last dot counts",
+         "/b/x.y/01.part.mp3",
+         0,
+         1000,
+         "/n",
+         "/b/x.y",
          {"01.part.txt", "0%1000", "/n"}},
     };
     for (const auto& c : cases) {
@@ -81,7 +116,8 @@ struct Reading {
             waitForReaderName(false, 8000);
         }
     }
-    QString fragmentWithText(const QString& relative, const QString& text = QStringLiteral("Текст.")) {
+    QString fragmentWithText(const QString& relative,
+                             const QString& text = QStringLiteral("Текст.")) {
         const QString path = dir.filePath(relative);
         writeFile(path, QByteArray());
         writeFile(path.left(path.lastIndexOf('.')) + QStringLiteral(".txt"), text.toUtf8());
@@ -254,10 +290,12 @@ TEST(ComfortReading, APressDuringTheLaunchLeavesNoReaderBehind) {
 TEST(ComfortReading, AReaderThatCannotStartEndsTheLaunchAndTheMode) {
     Reading r;
     r.fragment = r.fragmentWithText(QStringLiteral("Book/01/003.mp3"));
-    r.reading = std::make_unique<ComfortReading>(
-        r.dir.filePath(QStringLiteral("no-such-reader")),
-        ComfortReadingHost{[&] { return r.fragment; }, [] { return 1000; }, [] { return 0; },
-                           [&] { return r.home; }, {}});
+    r.reading = std::make_unique<ComfortReading>(r.dir.filePath(QStringLiteral("no-such-reader")),
+                                                 ComfortReadingHost{[&] { return r.fragment; },
+                                                                    [] { return 1000; },
+                                                                    [] { return 0; },
+                                                                    [&] { return r.home; },
+                                                                    {}});
     ASSERT_TRUE(r.toggle(2000));
     EXPECT_TRUE(waitUntil([&] { return r.reading->ReaderOn == 0; }, 1000));
 }
@@ -308,8 +346,8 @@ TEST(ComfortReading, TheButtonStartsTheReaderAndFollowsFragmentsWithTheirOwnPage
     const qint64 first = readerOwnerPid();
 
     b.f.playback().NextFragment(); // 2 has its own page: the reader follows
-    ASSERT_TRUE(waitUntil(
-        [&] { return readerOwnerPid() != first && readerOwnerPid() != 0; }, 20000));
+    ASSERT_TRUE(
+        waitUntil([&] { return readerOwnerPid() != first && readerOwnerPid() != 0; }, 20000));
     EXPECT_EQ(commandLineOf(readerOwnerPid()).value(1), QStringLiteral("2.txt"));
     const qint64 second = readerOwnerPid();
 

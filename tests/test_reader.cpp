@@ -10,8 +10,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <sys/stat.h>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -55,8 +55,8 @@ TEST(ReaderPosition, ProportionsFallOnCharacters) {
         int perMille;
         qsizetype at;
     } perMille[] = {
-        {"start", 1000, 0, 0},         {"quarter", 1000, 250, 250}, {"end", 1000, 1000, 1000},
-        {"rounds down", 7, 500, 3},    {"empty text", 0, 500, 0},   {"beyond", 10, 2000, 10},
+        {"start", 1000, 0, 0},      {"quarter", 1000, 250, 250}, {"end", 1000, 1000, 1000},
+        {"rounds down", 7, 500, 3}, {"empty text", 0, 500, 0},   {"beyond", 10, 2000, 10},
         {"below", 10, -5, 0},
     };
     for (const auto& c : perMille)
@@ -177,8 +177,7 @@ TEST(ReaderText, ACutFileStaysUtf8AndWhatIsNoFileIsRefused) {
 
     EXPECT_EQ(loadText(dir.filePath(QStringLiteral("none.txt"))).status, LoadedText::Missing);
     QDir(dir.path()).mkdir(QStringLiteral("folder.txt"));
-    EXPECT_EQ(loadText(dir.filePath(QStringLiteral("folder.txt"))).status,
-              LoadedText::Unreadable);
+    EXPECT_EQ(loadText(dir.filePath(QStringLiteral("folder.txt"))).status, LoadedText::Unreadable);
     const QString fifo = dir.filePath(QStringLiteral("fifo.txt"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_EQ(loadText(fifo).status, LoadedText::Unreadable); // and it did not block
@@ -189,7 +188,8 @@ TEST(ReaderSettings, KeptInOneSmallFileWhereverTheHomeAllows) {
     const ReaderSettings chosen{26, QRect(10, 20, 700, 900)};
     EXPECT_TRUE(writeSettings(home.path(), chosen));
     EXPECT_EQ(readSettings(home.path()), chosen);
-    EXPECT_EQ(readFile(settingsPath(home.path())), QByteArray("fontSize=26\ngeometry=10,20,700,900\n"));
+    EXPECT_EQ(readFile(settingsPath(home.path())),
+              QByteArray("fontSize=26\ngeometry=10,20,700,900\n"));
     // No temporary file stays behind.
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{QStringLiteral("reader.conf")});
 
@@ -231,12 +231,16 @@ TEST(ReaderTrack, ThePlayersTrackIsTheTextsFragment) {
         bool same;
     } cases[] = {
         {"the fragment", url, true},
-        {"encoded", QUrl::fromLocalFile(folder + QStringLiteral("/003.mp3")).toString(QUrl::FullyEncoded), true},
+        {"encoded",
+         QUrl::fromLocalFile(folder + QStringLiteral("/003.mp3")).toString(QUrl::FullyEncoded),
+         true},
         {"another extension", QUrl::fromLocalFile(stem + QStringLiteral(".wav")).toString(), true},
         {"the same folder another way",
          QUrl::fromLocalFile(folder + QStringLiteral("/../Глава 1/003.mp3")).toString(), true},
-        {"another fragment", QUrl::fromLocalFile(folder + QStringLiteral("/004.mp3")).toString(), false},
-        {"another folder", QUrl::fromLocalFile(dir.filePath(QStringLiteral("003.mp3"))).toString(), false},
+        {"another fragment", QUrl::fromLocalFile(folder + QStringLiteral("/004.mp3")).toString(),
+         false},
+        {"another folder", QUrl::fromLocalFile(dir.filePath(QStringLiteral("003.mp3"))).toString(),
+         false},
         {"not a file", QStringLiteral("https://example.org/003.mp3"), false},
         {"nothing", QString(), false},
     };

@@ -53,7 +53,7 @@ struct RunningReader {
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(folder);
         process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
         clock.start();
         process.start(readerProgram(), args);
     }
@@ -77,7 +77,8 @@ struct RunningReader {
 QString sentences(int count) {
     QString text;
     for (int i = 1; i <= count; ++i)
-        text += QStringLiteral("Это предложение номер %1, и оно ничем не хуже других. ").arg(i, 3, 10, QLatin1Char('0'));
+        text += QStringLiteral("Это предложение номер %1, и оно ничем не хуже других. ")
+                    .arg(i, 3, 10, QLatin1Char('0'));
     return text;
 }
 
@@ -97,10 +98,12 @@ TEST(ReaderProcess, OpensScrolledToThePlaceGiven) {
         const qsizetype at = reader::charAtPerMille(text.size(), perMille);
         reader::Passage shown;
         // The first layout may still be settling.
-        waitUntil([&] {
-            shown = passageOf(askReader("VisibleRange"));
-            return shown.start <= at && at <= shown.end && shown.end > shown.start;
-        }, 5000);
+        waitUntil(
+            [&] {
+                shown = passageOf(askReader("VisibleRange"));
+                return shown.start <= at && at <= shown.end && shown.end > shown.start;
+            },
+            5000);
         EXPECT_LE(shown.start, at) << perMille;
         EXPECT_GE(shown.end, std::min<qsizetype>(at, text.size() - 1)) << perMille;
         if (perMille == 500) { // the place is at the top, not somewhere in the window
@@ -244,9 +247,7 @@ TEST(ReaderProcess, ReadsAlongWithThePlayer) {
         << marked().start << "-" << marked().end;
 
     // The player's own place, and the sentence the reader should mark for it.
-    auto heard = [&] {
-        return sentenceAt(static_cast<double>(mprisPosition()) / (seconds * 1e6));
-    };
+    auto heard = [&] { return sentenceAt(static_cast<double>(mprisPosition()) / (seconds * 1e6)); };
     // The player may not take a seek while it is still settling on the file: asked again then.
     auto seekTo = [&](qlonglong us) {
         for (int attempt = 0; attempt < 5; ++attempt) {

@@ -125,9 +125,10 @@ TEST(ReaderWindow, TheColumnStaysReadableAndTheThemeFollowsTheDesktop) {
         QTest::qWait(50);
         TextView* view = r.window->view();
         const int column = static_cast<int>(view->document()->textWidth());
-        const QString prose = QStringLiteral("Он вышел из дома рано утром и долго шёл вдоль реки, ");
-        const int chars = static_cast<int>(column * prose.size() /
-                                           view->fontMetrics().horizontalAdvance(prose));
+        const QString prose =
+            QStringLiteral("Он вышел из дома рано утром и долго шёл вдоль реки, ");
+        const int chars =
+            static_cast<int>(column * prose.size() / view->fontMetrics().horizontalAdvance(prose));
         EXPECT_GE(chars, 60);
         EXPECT_LE(chars, 75);
         // In the middle of the window: as much room on its left as on its right.

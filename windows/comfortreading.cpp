@@ -65,8 +65,8 @@ QString ComfortReading::OwnMprisName(const QDBusConnection& bus) {
 bool ComfortReading::ReaderExists() const {
     if (!bus_.isConnected())
         return false;
-    QDBusMessage ask =
-        QDBusMessage::createMethodCall(kDaemon, kDaemonPath, kDaemon, QStringLiteral("NameHasOwner"));
+    QDBusMessage ask = QDBusMessage::createMethodCall(kDaemon, kDaemonPath, kDaemon,
+                                                      QStringLiteral("NameHasOwner"));
     ask.setArguments({QLatin1String(reader::kBusName)});
     const QDBusMessage answer = bus_.call(ask, QDBus::Block, kDaemonMs);
     return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() &&
@@ -77,8 +77,8 @@ void ComfortReading::SendClose() {
     QDBusMessage message = QDBusMessage::createMethodCall(
         QLatin1String(reader::kBusName), QLatin1String(reader::kObjectPath),
         QLatin1String(reader::kInterface), QLatin1String(reader::kSendMessage));
-    message.setArguments({QVariant::fromValue(reader::kCloseMessage), reader::kCloseParam,
-                          reader::kCloseParam});
+    message.setArguments(
+        {QVariant::fromValue(reader::kCloseMessage), reader::kCloseParam, reader::kCloseParam});
     message.setAutoStartService(false);
     bus_.send(message);
 }
@@ -192,8 +192,7 @@ void ComfortReading::startReader() {
     const int perMille = readerPerMille(position, length_);
     const QString home = host_.homePath ? host_.homePath() : QString();
     const QString player = host_.playerBusName ? host_.playerBusName() : QString();
-    const QByteArray mpris =
-        QByteArray(reader::kMprisNameVariable) + '=' + player.toUtf8();
+    const QByteArray mpris = QByteArray(reader::kMprisNameVariable) + '=' + player.toUtf8();
     started_ = startProgramIn(program_, readerArguments(fileName_, perMille, length_, home),
                               folder_, {mpris});
     if (!started_) {

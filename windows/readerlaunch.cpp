@@ -66,14 +66,12 @@ int readerPerMille(qint64 positionMs, qint64 lengthMs) {
 
 QList<QByteArray> readerArguments(const QString& fileName, int perMille, int lengthMs,
                                   const QString& homePath) {
-    return {toNative(fileName),
-            QByteArray::number(perMille) + '%' + QByteArray::number(lengthMs),
+    return {toNative(fileName), QByteArray::number(perMille) + '%' + QByteArray::number(lengthMs),
             toNative(homePath)};
 }
 
 std::unique_ptr<StartedProgram> startProgramIn(const QString& program,
-                                               const QList<QByteArray>& args,
-                                               const QString& folder,
+                                               const QList<QByteArray>& args, const QString& folder,
                                                const QList<QByteArray>& extraEnvironment) {
     const QFileInfo info(program);
     if (!info.isFile() || !info.isExecutable())

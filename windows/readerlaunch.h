@@ -45,8 +45,7 @@ public:
 // extra environment variables given; no shell anywhere. Nothing when it could not be started.
 // Its exit is collected in the background, so that it never lingers as a zombie.
 std::unique_ptr<StartedProgram> startProgramIn(const QString& program,
-                                               const QList<QByteArray>& args,
-                                               const QString& folder,
+                                               const QList<QByteArray>& args, const QString& folder,
                                                const QList<QByteArray>& extraEnvironment);
 
 } // namespace ortavina
