@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/mprisserver.h"
 #include "platform/mpvplayer.h"
+#include "platform/nativepath.h"
 #include "platform/programs.h"
 #include "platform/pulsemixer.h"
 #include "platform/qttranslations.h"
@@ -17,11 +18,14 @@
 #include "platform/shell.h"
 #include "platform/terminationsignals.h"
 #include "platform/windowsystem.h"
+#include "player/besidefragment.h"
 #include "player/mainwindow.h"
 #include "player/texts.h"
 #include "player/volume.h"
 #include "winamp/externalplayer.h"
+#include "windows/comfortreading.h"
 
+#include <QDBusConnection>
 #include <QDir>
 #include <QIcon>
 #include <QLocale>
@@ -42,9 +46,43 @@ Program::Program(Seams seams)
     playback_ = std::make_unique<Playback>(seams_.makeMediaPlayer(), seams_.makeExternalPlayer);
     volume_ = std::make_unique<Volume>(mixer_.get(), *playback_);
     form_ = std::make_unique<TForm1>(*platform_, *playback_, *volume_);
+    wireComfortReading();
     // Errors that end a handler reach the main window's handler.
     if (auto* app = TApplication::instance())
         app->OnException = [this](const std::exception& error) { form_->AppException(error); };
+}
+
+void Program::wireComfortReading() {
+    // The back-end's answers; a device that raises an error has none to give here.
+    auto ask = [this](int (PlaybackBackend::*query)(), int otherwise) {
+        return [this, query, otherwise] {
+            try {
+                return (playback_->Backend().*query)();
+            } catch (const std::exception&) {
+                return otherwise;
+            }
+        };
+    };
+    ComfortReadingHost host{[this] {
+                                const int i = playback_->CurrentFragment();
+                                return i >= 0 && i < playback_->FragmentCount()
+                                           ? playback_->FragmentFiles().at(i)
+                                           : QString();
+                            },
+                            ask(&PlaybackBackend::Length, -1), ask(&PlaybackBackend::Position, 0),
+                            [this] { return form_->Book().HomePath; },
+                            [this] { return MediaControlsName(); }};
+    comfortReading_ = std::make_unique<ComfortReading>(
+        seams_.readerProgram.isEmpty() ? ComfortReading::besideExecutable() : seams_.readerProgram,
+        std::move(host));
+    form_->SetComfortReading(comfortReading_.get());
+    // A fragment with its own page gets the reader replaced by one for its text.
+    QObject::connect(playback_.get(), &Playback::fragmentOpened, comfortReading_.get(),
+                     [reading = comfortReading_.get()](int, const QString& path) {
+                         const QString page = replaceLastExtension(path, QStringLiteral(".htm"));
+                         if (!page.isNull() && isRegularFile(page))
+                             reading->Relaunch();
+                     });
 }
 
 Program::~Program() {
@@ -52,7 +90,8 @@ Program::~Program() {
         app->OnException = nullptr;
     mpris_.reset(); // the bus side goes first: nothing is read of what is torn down below
     mediaControls_.reset();
-    form_.reset(); // the window goes before the playback logic it shows
+    comfortReading_.reset(); // a running reader stays open
+    form_.reset();           // the window goes before the playback logic it shows
 }
 
 bool Program::Start() {
@@ -112,7 +151,8 @@ int runApplication(int argc, char** argv) {
                               [] { return std::make_unique<MpvPlayer>(); }, connectExternal,
                               [] { return std::make_unique<PulseMixer>(); },
                               [] { return defaultAudioPlayerCommand(); }, &programs, &shell,
-                              [] { return QSystemTrayIcon::isSystemTrayAvailable(); }});
+                              [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+                              ComfortReading::besideExecutable()});
         // Ended from outside, or by the end of the desktop session: the same as the close box
         // (halt, a bookmark where playback was, the settings file written), once.
         TerminationSignals endings;

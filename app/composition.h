@@ -10,6 +10,7 @@
 namespace ortavina {
 
 class Beeper;
+class ComfortReading;
 class Dialogs;
 class Mixer;
 class MprisServer;
@@ -34,6 +35,7 @@ struct Seams {
     Programs* programs = nullptr;                      // starts the installer from the disc
     Shell* shell = nullptr;                            // opens the pages' other links
     std::function<bool()> trayAvailable;               // empty: the desktop has no tray
+    QString readerProgram; // the companion reader; empty: "reader" beside the executable
 };
 
 // The program put together: the playback logic, the main window with its satellites, and the
@@ -61,6 +63,8 @@ public:
     QString MediaControlsName() const;
 
 private:
+    void wireComfortReading();
+
     Seams seams_;
     std::unique_ptr<Platform> platform_;
     std::unique_ptr<Mixer> mixer_;
@@ -69,6 +73,7 @@ private:
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<PlayerMediaControls> mediaControls_;
     std::unique_ptr<MprisServer> mpris_;
+    std::unique_ptr<ComfortReading> comfortReading_;
 };
 
 // The program: an optional book folder as the one argument, then the main window's life.

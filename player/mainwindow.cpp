@@ -17,6 +17,7 @@
 #include "player/volume.h"
 #include "winamp/playersettingsdialog.h"
 #include "windows/buttonaccessibility.h"
+#include "windows/comfortreading.h"
 #include "windows/docking.h"
 #include "windows/htmlview.h"
 #include "windows/illustrationswindow.h"
@@ -80,6 +81,7 @@ void TForm1::connectHandlers() {
     on(ui->ToolButton11, &TForm1::ToolButton11Click);
     on(ui->ToolButton12, &TForm1::ToolButton12Click);
     on(ui->ToolButton15, &TForm1::ToolButton15Click);
+    on(ui->ToolButton16, &TForm1::ToolButton16Click);
     // Keys and clicks on the bar seek at once; a drag seeks where it is let go.
     connect(ui->Track, &QSlider::actionTriggered, this, guarded([this](int action) {
                 if (action != QAbstractSlider::SliderMove)
@@ -226,6 +228,19 @@ void TForm1::ToolButton15Click() {
     FirstPlayback();
     playback_.Pause();
     ShowTransport(TransportButton::Pause);
+}
+
+void TForm1::ToolButton16Click() {
+    if (comfortReading_)
+        comfortReading_->ToolButton16Click();
+    // The click itself toggled the button: it shows the mode, not the click.
+    ui->ToolButton16->setChecked(comfortReading_ && comfortReading_->ReaderOn != 0);
+}
+
+void TForm1::SetComfortReading(ComfortReading* reading) {
+    comfortReading_ = reading;
+    connect(reading, &ComfortReading::readerOnChanged, ui->ToolButton16,
+            &QAbstractButton::setChecked);
 }
 
 void TForm1::readBookDescription() {

@@ -33,6 +33,7 @@ class Volume;
 enum class ActiveWindow;
 
 class Programs;
+class ComfortReading;
 
 // The services of the desktop the main window works through; tests hand in their own.
 struct Platform {
@@ -94,6 +95,10 @@ public:
     void ToolButton14Click() { playback_.PreviousChapter(); }
     void TrackChange(int value) { playback_.SeekBar(value); }
     void ToolButton15Click(); // the player settings
+    void ToolButton16Click(); // comfortable reading on and off
+    // The comfortable-reading mode the button drives and shows; set once when the program is
+    // put together.
+    void SetComfortReading(ComfortReading* reading);
     void VolChange(int value);
     void N17Click(); // volume up
     void N18Click(); // volume down
@@ -179,6 +184,7 @@ private:
     Platform& platform_;
     Playback& playback_;
     Volume& volume_;
+    ComfortReading* comfortReading_ = nullptr;
     std::unique_ptr<Ui::TForm1> ui;
     BookPlaces book_;
     int soundConfirm_ = 0;

@@ -191,7 +191,8 @@ FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makeP
                                               {},
                                               nullptr,
                                               &shell,
-                                              [this] { return trayPresent; }});
+                                              [this] { return trayPresent; },
+                                              QString()});
 }
 
 FormFixture::~FormFixture() = default;

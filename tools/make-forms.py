@@ -22,7 +22,7 @@ buttons = [
  ("ToolButton8","Следующий фрагмент","nextfragment", False),
  ("ToolButton13","Следующая глава","nextchapter", False),
  None,
- ("ToolButton16","Комфортное чтение","reader", False),
+ ("ToolButton16","Комфортное чтение","reader", True),
  None,
  ("ToolButton10","Закладки","bookmarks", True),
  ("ToolButton11","Информация о книге","info", True),

@@ -1,0 +1,49 @@
+// The companion reader: reader TEXT_FILE PER-MILLE%LENGTH HOME_PATH, started by the player in the
+// text's folder. Shows the fragment's text where the listener is and, when the player's MPRIS
+// name is in ORTAVINA_MPRIS_NAME, reads along with the voice.
+#include "platform/nativepath.h"
+#include "reader/protocol.h"
+#include "reader/readalong.h"
+#include "reader/service.h"
+#include "reader/window.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+
+#include <cstdio>
+#include <vector>
+
+using namespace ortavina;
+using namespace ortavina::reader;
+
+int main(int argc, char** argv) {
+    // The arguments as the bytes they are, before Qt looks at them: names need not be UTF-8.
+    std::vector<QByteArray> args(argv, argv + argc);
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: reader TEXT_FILE [PER-MILLE%%LENGTH] [HOME_PATH]\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("reader"));
+
+    ReaderOptions options;
+    options.textPath = fromNative(args[1]);
+    if (args.size() > 2)
+        options.position = parsePositionArgument(QString::fromUtf8(args[2]));
+    if (args.size() > 3)
+        options.homePath = fromNative(args[3]);
+
+    TVelmaDoc window(options);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const QString player = qEnvironmentVariable(kMprisNameVariable);
+    if (!player.isEmpty() && bus.isConnected()) {
+        const qint64 lengthUs =
+            options.position.lengthMs > 0 ? options.position.lengthMs * 1000 : 0;
+        window.follow(new ReadAlong(bus, player, window.fragmentStem(), lengthUs, &window));
+    }
+    window.show();
+    auto* service = new ReaderService(bus, &window);
+    // The name goes with the window, before anything else is torn down.
+    QObject::connect(&app, &QApplication::lastWindowClosed, service, &ReaderService::withdraw);
+    return QApplication::exec();
+}
