@@ -57,3 +57,11 @@ def texts(win):
         except NotImplementedError:
             continue
     return found
+
+
+def title_line(app):
+    """The main window's title line: its text that names a fragment."""
+    for _, text in texts(window(app, MAIN)):
+        if " - " in text or text.endswith(".mp3"):
+            return text
+    return ""

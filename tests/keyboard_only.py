@@ -4,7 +4,7 @@ import sys
 import time
 
 import pyatspi
-from atspi_listener import MAIN, player, texts, wait_for, walk
+from atspi_listener import MAIN, player, texts, title_line, wait_for, walk
 from atspi_listener import window as listener_window
 
 
@@ -13,11 +13,7 @@ def window(name):
 
 
 def title():
-    """The title line: the main window's text that names a fragment."""
-    for _, text in texts(window(MAIN)):
-        if " - " in text or text.endswith(".mp3"):
-            return text
-    return ""
+    return title_line(app)
 
 
 def button(name):

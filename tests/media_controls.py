@@ -6,7 +6,7 @@ import subprocess
 import sys
 
 import pyatspi
-from atspi_listener import MAIN, player, texts, wait_for, walk
+from atspi_listener import MAIN, player, texts, title_line, wait_for, walk
 from atspi_listener import window as listener_window
 
 SKIP = 77
@@ -17,11 +17,7 @@ def window(name):
 
 
 def title():
-    """The title line: the main window's text that names a fragment."""
-    for _, text in texts(window(MAIN)):
-        if " - " in text or text.endswith(".mp3"):
-            return text
-    return ""
+    return title_line(app)
 
 
 def elapsed():

@@ -166,6 +166,14 @@ void TempBook::mp3(const QString& relative, std::optional<std::pair<QString, QSt
     write(relative, bytes);
 }
 
+void TempBook::threeFragments() const {
+    startIni({"three", "Три", "start.htm", "mp3"});
+    pages();
+    mp3("mp3/a/1.mp3", std::pair{QStringLiteral("A"), QStringLiteral("one")});
+    mp3("mp3/a/2.mp3", std::pair{QStringLiteral("A"), QStringLiteral("two")});
+    mp3("mp3/b/3.mp3", std::pair{QStringLiteral("B"), QStringLiteral("three")});
+}
+
 void TempBook::pages() const {
     write(QStringLiteral("start.htm"), "<html><body><p>About the book</p></body></html>");
     write(QStringLiteral("help.htm"), "<html><body><p>Help</p></body></html>");

@@ -123,6 +123,9 @@ public:
     void mp3(const QString& relative, std::optional<std::pair<QString, QString>> tag = {}) const;
     // The usual pages: start.htm and help.htm.
     void pages() const;
+    // Book "three" ("Три"): three one-second fragments in two chapters, titled "A - one" and
+    // "A - two" in mp3/a, "B - three" in mp3/b.
+    void threeFragments() const;
 
 private:
     QTemporaryDir dir_;

@@ -106,11 +106,7 @@ private:
 // Three fragments of a second in two chapters, playing, the player offered on the bus.
 struct Published {
     Published() {
-        book.startIni({"three", "Три", "start.htm", "mp3"});
-        book.pages();
-        book.mp3("mp3/a/1.mp3", std::pair{QStringLiteral("A"), QStringLiteral("one")});
-        book.mp3("mp3/a/2.mp3", std::pair{QStringLiteral("A"), QStringLiteral("two")});
-        book.mp3("mp3/b/3.mp3", std::pair{QStringLiteral("B"), QStringLiteral("three")});
+        book.threeFragments();
         f.form().FormCreate();
         published = f.program->PublishMediaControls(QDBusConnection::sessionBus());
         client = std::make_unique<Client>(f.program->MediaControlsName());

@@ -14,11 +14,7 @@ namespace {
 // Three one-second fragments in two chapters.
 struct Book3 {
     explicit Book3(std::function<std::unique_ptr<PlaybackBackend>()> make = {}) : f(make) {
-        book.startIni({"three", "Три", "start.htm", "mp3"});
-        book.pages();
-        book.mp3("mp3/a/1.mp3", std::pair{QStringLiteral("A"), QStringLiteral("one")});
-        book.mp3("mp3/a/2.mp3", std::pair{QStringLiteral("A"), QStringLiteral("two")});
-        book.mp3("mp3/b/3.mp3", std::pair{QStringLiteral("B"), QStringLiteral("three")});
+        book.threeFragments();
         f.form().FormCreate();
     }
     TempBook book;
