@@ -3,11 +3,15 @@
 #include "platform/nativepath.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 namespace ortavina {
 namespace {
@@ -33,53 +37,147 @@ std::pair<QString, QString> splitIsoName(const QString& name) {
 
 using DirKey = std::pair<dev_t, ino_t>;
 
+// File systems that hold the machine's state, never a book: a walk that reaches one (a link to
+// "/", a line 4 that climbs out of the book) does not go in.
+bool isPseudoFileSystem(const char* path) {
+    struct statfs fs {};
+    if (::statfs(path, &fs) != 0)
+        return true;
+    constexpr unsigned long kPseudo[] = {
+        0x9fa0,     // proc
+        0x62656572, // sysfs
+        0x1cd1,     // devpts
+        0x27e0eb,   // cgroup
+        0x63677270, // cgroup2
+        0x64626720, // debugfs
+        0x74726163, // tracefs
+        0x73636673, // securityfs
+        0x6165676c, // pstore
+        0xcafe4a11, // bpf
+        0x62656570, // configfs
+        0x65735543, // fusectl
+        0x19800202, // mqueue
+        0x958458f6, // hugetlbfs
+        0x0187,     // autofs
+        0x42494e4d, // binfmt_misc
+    };
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    for (const unsigned long pseudo : kPseudo) {
+        if (type == pseudo)
+            return true;
+    }
+    return false;
+}
+
 struct Walk {
+    dev_t devices; // the file system on /dev: devtmpfs reports tmpfs's type, so it goes by place
+    std::set<DirKey> around; // the folders that hold the book's folder: no link leads up there
     std::set<DirKey> entered;
+    std::map<dev_t, bool> pseudo; // per file system met: whether it is one of the above
     QStringList& files;
 };
 
+struct Entry {
+    QString name;
+    unsigned char type; // d_type: DT_REG, DT_DIR, DT_LNK, or DT_UNKNOWN where the disc says nothing
+};
+
 // The entries of a directory as the bytes on disk; "." and ".." left out.
-QStringList entriesOf(const QByteArray& native) {
-    QStringList names;
+std::vector<Entry> entriesOf(const QByteArray& native) {
+    std::vector<Entry> entries;
     DIR* dir = ::opendir(native.constData());
     if (!dir)
-        return names;
+        return entries;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArrayView name(entry->d_name);
         if (name != "." && name != "..")
-            names.append(fromNative(name));
+            entries.push_back({fromNative(name), entry->d_type});
     }
     ::closedir(dir);
-    return names;
+    return entries;
+}
+
+// Enters a directory the walk has reached (its stat in st): once only, and never on a pseudo
+// file system or into the machine's devices.
+bool mayEnter(const QByteArray& native, const struct stat& st, Walk& walk) {
+    const DirKey key{st.st_dev, st.st_ino};
+    if (st.st_dev == walk.devices || walk.around.count(key) || !walk.entered.insert(key).second)
+        return false;
+    auto known = walk.pseudo.find(st.st_dev);
+    if (known == walk.pseudo.end())
+        known = walk.pseudo.emplace(st.st_dev, isPseudoFileSystem(native.constData())).first;
+    return !known->second;
+}
+
+void scanEntered(const QString& folder, const QByteArray& native, dev_t device, Walk& walk);
+
+void enter(const QString& path, const struct stat& st, Walk& walk) {
+    const QByteArray native = toNative(path);
+    if (S_ISDIR(st.st_mode) && mayEnter(native, st, walk))
+        scanEntered(path, native, st.st_dev, walk);
+}
+
+void scanEntered(const QString& folder, const QByteArray& native, dev_t device, Walk& walk) {
+    std::vector<Entry> entries = entriesOf(native);
+    // Disc order by the names as they read; the bytes decide between names that read alike.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int c = isoNameCompare(displayText(a.name), displayText(b.name));
+        return c != 0 ? c < 0 : toNative(a.name) < toNative(b.name);
+    });
+    for (const Entry& e : entries) {
+        if (e.name.startsWith(QLatin1Char('.')))
+            continue;
+        const QString path = joinPath(folder, e.name);
+        // A plain file needs no stat: its name decides. Everything else is looked at once.
+        if (e.type == DT_REG) {
+            if (isFragmentName(e.name))
+                walk.files.append(path);
+            continue;
+        }
+        if (e.type != DT_DIR && e.type != DT_LNK && e.type != DT_UNKNOWN)
+            continue; // a device, FIFO or socket is never a fragment
+        struct stat st {};
+        if (::stat(toNative(path).constData(), &st) != 0)
+            continue; // dangling link or vanished entry
+        if (S_ISREG(st.st_mode)) {
+            if (isFragmentName(e.name))
+                walk.files.append(path);
+        } else if (S_ISDIR(st.st_mode)) {
+            // A directory of the tree itself that is another file system is a mount point the
+            // book did not bring; a link may lead to another file system, as copied books do.
+            if (e.type == DT_DIR && st.st_dev != device)
+                continue;
+            enter(path, st, walk);
+        }
+    }
+}
+
+// The folders above the book's folder as it lies on disk, up to "/".
+std::set<DirKey> foldersAround(const QByteArray& native) {
+    std::set<DirKey> around;
+    char* real = ::realpath(native.constData(), nullptr);
+    if (!real)
+        return around;
+    QByteArray path(real);
+    std::free(real);
+    while (path.size() > 1) {
+        path.truncate(std::max<qsizetype>(1, path.lastIndexOf('/')));
+        struct stat st {};
+        if (::stat(path.constData(), &st) == 0)
+            around.insert({st.st_dev, st.st_ino});
+    }
+    return around;
 }
 
 void scan(const QString& folder, Walk& walk) {
     const QString listed = folder.isEmpty() ? QStringLiteral(".") : folder;
-    const QByteArray native = toNative(listed);
     struct stat st {};
-    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::stat(toNative(listed).constData(), &st) != 0)
         return;
-    if (!walk.entered.insert({st.st_dev, st.st_ino}).second)
-        return;
-
-    QStringList names = entriesOf(native);
-    // Disc order by the names as they read; the bytes decide between names that read alike.
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int c = isoNameCompare(displayText(a), displayText(b));
-        return c != 0 ? c < 0 : toNative(a) < toNative(b);
-    });
-    for (const QString& name : names) {
-        if (name.startsWith(QLatin1Char('.')))
-            continue;
-        const QString path = joinPath(folder, name);
-        struct stat entry {};
-        if (::stat(toNative(path).constData(), &entry) != 0)
-            continue; // dangling link or vanished entry
-        if (S_ISDIR(entry.st_mode))
-            scan(path, walk);
-        else if (S_ISREG(entry.st_mode) && isFragmentName(name))
-            walk.files.append(path);
-    }
+    const QByteArray native = toNative(listed);
+    walk.around = foldersAround(native);
+    if (S_ISDIR(st.st_mode) && mayEnter(native, st, walk))
+        scanEntered(folder, native, st.st_dev, walk);
 }
 
 } // namespace
@@ -106,7 +204,12 @@ QString joinPath(const QString& folder, const QString& name) {
 }
 
 void ScanFolder(const QString& folder, QStringList& files) {
-    Walk walk{{}, files};
+    // /dev counts only where it is a file system of its own.
+    struct stat dev {};
+    struct stat root {};
+    const bool mounted =
+        ::stat("/dev", &dev) == 0 && ::stat("/", &root) == 0 && dev.st_dev != root.st_dev;
+    Walk walk{mounted ? dev.st_dev : dev_t(-1), {}, {}, {}, files};
     scan(folder, walk);
 }
 
