@@ -56,6 +56,9 @@ private:
     bool eof_ = false;
     bool pastEnd_ = false; // sought to or beyond the length
     std::atomic<bool> wakeupPending_{false};
+    bool waiting_ = false;        // a wait takes the engine's events itself
+    bool drainMissed_ = false;    // events came while it did
+    bool servingWindows_ = false; // a load lets the windows repaint and close meanwhile
 };
 
 } // namespace ortavina
