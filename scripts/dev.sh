@@ -135,7 +135,8 @@ cmd_test() {
   build
   # Everything compiles without a warning under Clang as well; the fuzz targets stay alive.
   build_clang
-  run_fuzzers 5
+  local fuzz_failed=0
+  run_fuzzers 5 || fuzz_failed=1
   # The same tests once more under the address and undefined-behaviour sanitizers.
   BUILD="$BUILD-sanitize" ORTAVINA_BUILD_TYPE=Debug ORTAVINA_CMAKE_ARGS=-DORTAVINA_SANITIZE=ON build
   start_headless
@@ -145,6 +146,7 @@ cmd_test() {
     dbus-run-session -- ctest --test-dir "$BUILD-sanitize" --output-on-failure -j1
   echo "== release build"
   dbus-run-session -- ctest --test-dir "$BUILD" --output-on-failure -j1
+  [ "$fuzz_failed" = 0 ] || { echo "a fuzz target found a fault (above)"; return 1; }
 }
 
 cmd_bench() {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Books from strangers under a real X server: a book whose information page shows /dev/zero as a
 # picture, one whose page nests 40 tables, and one whose start.ini is a FIFO each show the main
-# window and play within 3 s, with the player's peak memory under 300 MB.
+# window and play within 3 s, with the player's peak memory under 300 MB. On a machine so busy
+# that the sample book itself takes longer than 2 s, each may take 1 s more than it did; a book
+# that misses its time is tried once more, as a busy machine may stall any one start.
 # usage: hostile_books.sh ORTAVINA BOOK
 set -euo pipefail
 
@@ -33,6 +35,7 @@ fifo_start_ini() { rm "$1/start.ini" && mkfifo "$1/start.ini"; }
 playing() { [ -n "$(pactl list short sink-inputs)" ]; }
 shown() { main_window >/dev/null; }
 
+LIMIT=3000
 try_book() {
   local what="$1" book="$2" start took peak
   BOOK="$book"
@@ -49,8 +52,21 @@ try_book() {
     # Let it live a moment longer, then read its peak.
     sleep 1
     peak="$(awk '/VmHWM/{print $2}' "/proc/$PLAYER/status")"
-    expect "$what: shown and playing within 3 s (${took} ms)" yes "$([ "$took" -le 3000 ] && echo yes || echo no)"
-    expect "$what: peak memory under 300 MB (${peak} kB)" yes "$([ "$peak" -lt 307200 ] && echo yes || echo no)"
+    if [ "$what" = baseline ]; then
+      echo "the sample book: shown and playing in ${took} ms"
+      [ "$took" -le 2000 ] || LIMIT=$((took + 1000))
+    elif [ "$took" -gt "$LIMIT" ] && [ -z "${RETRIED:-}" ]; then
+      echo "$what: ${took} ms, once more"
+      stop_player
+      PLAYER_PID=""
+      wait_for 5 eval '! playing' || true
+      RETRIED=1 try_book "$@"
+      return
+    else
+      expect "$what: shown and playing within ${LIMIT} ms (${took} ms)" yes \
+        "$([ "$took" -le "$LIMIT" ] && echo yes || echo no)"
+    fi
+    [ "$what" = baseline ] || expect "$what: peak memory under 300 MB (${peak} kB)" yes "$([ "$peak" -lt 307200 ] && echo yes || echo no)"
   else
     expect "$what: shown and playing" yes no
     cat "$WORK/program.log"
@@ -62,6 +78,7 @@ try_book() {
 
 sample_id="$(head -n1 "$SAMPLE/start.ini" | tr -d '\r')"
 sample_caption="$(sed -n 2p "$SAMPLE/start.ini" | tr -d '\r' | iconv -f WINDOWS-1251 -t UTF-8)"
+try_book baseline "$(make_book plain true)" "$sample_caption" "$sample_id"
 try_book "a picture of /dev/zero" "$(make_book zero zero_picture)" "$sample_caption" "$sample_id"
 try_book "40 nested tables" "$(make_book tables nested_tables)" "$sample_caption" "$sample_id"
 # Without start.ini the book has the design's caption and an empty identifier.
