@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using ortavina::isoNameCompare;
     const QString all = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QStringList names = all.split(QLatin1Char('\n'));
+    const QStringList names = all.split(QLatin1Char('\n')).mid(0, 16); // the cube stays small
     for (const QString& a : names) {
         if (isoNameCompare(a, a) != 0)
             std::abort();
@@ -21,8 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     std::abort();
             }
         }
-        if (names.size() > 16)
-            break; // the cube of many names says nothing more
     }
     return 0;
 }

@@ -117,6 +117,27 @@ TEST(HostilePages, PicturesAreRegularFilesInsideTheBookOnly) {
     EXPECT_EQ(image(outside).size(), QSize(7, 7));
 }
 
+TEST(HostilePages, FramesComeFromTheBookOnly) {
+    TempBook book;
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.path() + "/secret.htm", "<body>secret</body>");
+    ASSERT_EQ(::mkfifo("fifo.htm", 0600), 0);
+    book.write("in.htm", "<body>inside</body>");
+    book.write("start.htm", ("<frameset cols=\"*,*,*,*\"><frame src=\"in.htm\"><frame src=\"" +
+                             elsewhere.path() +
+                             "/secret.htm\"><frame src=\"fifo.htm\">"
+                             "<frame src=\"/dev/zero\"></frameset>")
+                                .toUtf8());
+    HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    EXPECT_LT(loadAndLayOut(view, "start.htm"), 3000);
+    QStringList texts;
+    for (PageView* page : view.pages())
+        texts << page->toPlainText();
+    EXPECT_EQ(texts, (QStringList{"inside", "", "", ""}));
+}
+
 TEST(HostilePages, StyleSheetsFollowTheSameRules) {
     TempBook book;
     ASSERT_EQ(::mkfifo("fifo.css", 0600), 0);

@@ -16,6 +16,7 @@
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -173,7 +174,11 @@ QWidget* HtmlView::buildDocument(const QString& file, int depth, int& documents)
     if (file.isEmpty() || depth > kMaxFrameDocumentDepth || documents >= kMaxDocuments)
         return newPage({}, {});
     ++documents;
-    const auto read = readPage(file);
+    // A frame shows what the book carries, as its pictures do.
+    const bool inBook =
+        std::any_of(bookFolders_.begin(), bookFolders_.end(),
+                    [&](const QString& root) { return isInsideFolder(file, root); });
+    const auto read = inBook ? readPage(file) : std::nullopt;
     if (!read)
         return newPage({}, {});
     const QString& html = *read;
