@@ -184,6 +184,7 @@ TEST(HostileFiles, StaleTemporariesOfLongNamesAreFoundToo) {
     int leftBehind = 0;
     for (const QString& id : {QString(250, 'b'), QString(400, QChar(0x0416))}) {
         const QString path = settingsFilePath(home.path(), id);
+        ASSERT_TRUE(writeFileAtomically(path, bytes));
         for (int round = 0; round < 6; ++round) {
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);

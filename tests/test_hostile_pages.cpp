@@ -7,7 +7,6 @@
 #include "windows/pageview.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -51,16 +51,37 @@ QString repeat(const QString& text, int times) {
     return out;
 }
 
-// Loads the page into a shown view and lays the whole of it out; the milliseconds it took.
+// A second of processor time, allowing for the sanitizers' own cost.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kSecond = 2000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr qint64 kSecond = 2000;
+#else
+constexpr qint64 kSecond = 1000;
+#endif
+#else
+constexpr qint64 kSecond = 1000;
+#endif
+
+// The processor time this thread has taken, in ms: what a page costs, whatever else the
+// machine is doing.
+qint64 threadMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+// Loads the page into a shown view and lays the whole of it out; the milliseconds of processor
+// time it took.
 qint64 loadAndLayOut(HtmlView& view, const QString& file) {
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 start = threadMs();
     view.LoadFromFile(file);
     for (PageView* page : view.pages()) {
         page->document()->size(); // the whole document, not just what shows
         page->grab();
     }
-    return clock.elapsed();
+    return threadMs() - start;
 }
 
 } // namespace
@@ -175,7 +196,7 @@ TEST(HostilePages, DeepNestingLaysOutWellUnderASecond) {
     view.show();
     for (const auto& c : cases) {
         book.write("p.htm", c.html.toUtf8());
-        EXPECT_LT(loadAndLayOut(view, "p.htm"), 1000) << c.name;
+        EXPECT_LT(loadAndLayOut(view, "p.htm"), kSecond) << c.name;
         EXPECT_TRUE(view.pages().first()->toPlainText().contains("deep")) << c.name;
     }
 }

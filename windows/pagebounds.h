@@ -18,7 +18,7 @@ inline constexpr int kMaxTableDepth = 4;
 inline constexpr int kMaxListDepth = 12;
 inline constexpr int kMaxBlockDepth = 32;
 inline constexpr int kMaxInlineDepth = 100;
-inline constexpr int kMaxTableCells = 2000;
+inline constexpr int kMaxTableCells = 1000;
 inline constexpr int kMaxElements = 20000;
 
 } // namespace ortavina
