@@ -8,10 +8,10 @@ namespace ortavina {
 // each level, and deep lists or blocks cost the same in the end, so a small page could freeze
 // the window (style rules are matched along each element's ancestors). Tables deeper than
 // kMaxTableDepth, lists deeper than kMaxListDepth, other blocks deeper than kMaxBlockDepth and
-// other elements (bold, fonts, ...) deeper than kMaxInlineDepth lose their own tags (a table's rows and cells become
-// spaces); their text stays. Past kMaxTableCells cells in all, a page's tables take no more
-// cells and no more tables: each cell costs the layout dearly. Past kMaxElements elements in
-// all, the rest of the page is its text alone.
+// other elements (bold, fonts, ...) deeper than kMaxInlineDepth lose their own tags (a table's rows
+// and cells become spaces); their text stays. Past kMaxTableCells cells in all, a page's tables
+// take no more cells and no more tables: each cell costs the layout dearly. Past kMaxElements
+// elements in all, the rest of the page is its text alone.
 QString boundNesting(const QString& html);
 
 inline constexpr int kMaxTableDepth = 4;
