@@ -51,12 +51,13 @@ QString repeat(const QString& text, int times) {
     return out;
 }
 
-// A second of processor time, allowing for the sanitizers' own cost.
+// A second of processor time, allowing for the sanitizers' own cost (their allocator serves
+// every allocation of the layout too).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kSecond = 2000;
+constexpr qint64 kSecond = 3000;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr qint64 kSecond = 2000;
+constexpr qint64 kSecond = 3000;
 #else
 constexpr qint64 kSecond = 1000;
 #endif
