@@ -4,6 +4,7 @@
 #include "platform/textcodec.h"
 #include "player/leadingint.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,6 +79,37 @@ bool writeAll(int fd, const QByteArray& bytes) {
     return true;
 }
 
+// A file name holds at most this many bytes (NAME_MAX on Linux file systems).
+constexpr qsizetype kNameMax = 255;
+// mkstemp's "." and six letters after the settings file's name.
+constexpr qsizetype kTempSuffix = 7;
+
+// The longest beginning of name that takes at most `bytes` bytes in UTF-8.
+QByteArray utf8Prefix(const QByteArray& name, qsizetype bytes) {
+    if (name.size() <= bytes)
+        return name;
+    qsizetype cut = bytes;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.left(cut);
+}
+
+// A name cut to fit in `bytes`, told apart from every other name cut alike by a short hash of
+// the whole: the same name gives the same result every time.
+QByteArray shortened(const QByteArray& name, qsizetype bytes) {
+    const QByteArray hash =
+        QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(8);
+    return utf8Prefix(name, bytes - hash.size() - 1) + '-' + hash;
+}
+
+// What the temporary copies of the file named fileName are called before their six letters.
+QString temporaryPrefix(const QString& fileName) {
+    const QByteArray name = QFile::encodeName(fileName);
+    if (name.size() + kTempSuffix <= kNameMax)
+        return fileName;
+    return QFile::decodeName(shortened(name, kNameMax - kTempSuffix));
+}
+
 } // namespace
 
 QString settingsFilePath(const QString& homePath, const QString& bookId) {
@@ -85,6 +117,10 @@ QString settingsFilePath(const QString& homePath, const QString& bookId) {
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     name.replace(QLatin1Char('\\'), QLatin1Char('_'));
     name.remove(QChar(0));
+    // An identifier too long for a file name is cut, in a way that stays the same run to run.
+    const QByteArray bytes = QFile::encodeName(name);
+    if (bytes.size() + 4 > kNameMax)
+        name = QFile::decodeName(shortened(bytes, kNameMax - 4));
     QString home = homePath;
     if (!home.endsWith(QLatin1Char('/')))
         home += QLatin1Char('/');
@@ -164,7 +200,7 @@ QByteArray formatBookSettings(const BookSettings& s) {
 
 namespace {
 
-// mkstemp's six letters and digits after "<file>.".
+// mkstemp's six letters and digits after "<prefix>.".
 bool isOurTemporaryName(const QString& name, const QString& fileName) {
     if (name.size() != fileName.size() + 7 || !name.startsWith(fileName + QLatin1Char('.')))
         return false;
@@ -180,7 +216,7 @@ bool isOurTemporaryName(const QString& name, const QString& fileName) {
 
 int removeStaleTemporaries(const QString& path) {
     const QFileInfo info(path);
-    const QString fileName = info.fileName();
+    const QString fileName = temporaryPrefix(info.fileName());
     int removed = 0;
     const QStringList entries =
         QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
@@ -209,7 +245,7 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
     if (exists && (::access(target.constData(), W_OK) != 0 ||
                    (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
         return false;
-    QByteArray temp = target + ".XXXXXX";
+    QByteArray temp = dir + '/' + QFile::encodeName(temporaryPrefix(info.fileName())) + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;

@@ -2,6 +2,9 @@
 
 #include "platform/errors.h"
 #include "platform/nativepath.h"
+#include "player/id3tag.h"
+
+#include <QCoreApplication>
 
 #include <QElapsedTimer>
 
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace ortavina {
 namespace {
@@ -76,6 +80,12 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
         {"cover-art-auto", "no"},
         {"sub-auto", "no"},
         {"audio-file-auto", "no"},
+        // A stranger's file costs little to look at: bounded probing and buffering. (The
+        // engine's own format probe stops at 10 MB whatever is set.)
+        {"demuxer-lavf-probesize", "1048576"},
+        {"demuxer-lavf-analyzeduration", "1"},
+        {"demuxer-max-bytes", "16MiB"},
+        {"demuxer-max-back-bytes", "4MiB"},
     };
     for (const auto& [name, value] : options)
         mpv_set_option_string(mpv_, name, value); // an option this build lacks is no reason to fail
@@ -115,6 +125,10 @@ void MpvPlayer::wakeup(void* ctx) {
 void MpvPlayer::drainEvents() {
     if (!mpv_)
         return;
+    if (waiting_) {
+        drainMissed_ = true; // a wait is taking the events; what it leaves is drained after
+        return;
+    }
     for (;;) {
         const mpv_event* event = mpv_wait_event(mpv_, 0);
         if (event->event_id == MPV_EVENT_NONE)
@@ -150,15 +164,32 @@ void MpvPlayer::handle(const mpv_event& event) {
 }
 
 bool MpvPlayer::waitFor(const std::function<bool(const mpv_event&)>& done, int timeoutMs) {
+    // While a load waits, the windows still repaint and answer their close boxes; what the
+    // user types or clicks waits for the load's result.
+    constexpr qint64 kServeEveryMs = 20;
+    const bool wasWaiting = std::exchange(waiting_, true);
+    struct Done {
+        MpvPlayer* self;
+        bool wasWaiting;
+        ~Done() {
+            self->waiting_ = wasWaiting;
+            if (!wasWaiting && std::exchange(self->drainMissed_, false))
+                QMetaObject::invokeMethod(self, &MpvPlayer::drainEvents, Qt::QueuedConnection);
+        }
+    } restore{this, wasWaiting};
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         const qint64 left = timeoutMs - clock.elapsed();
         if (left <= 0)
             return false;
-        const mpv_event* event = mpv_wait_event(mpv_, static_cast<double>(left) / 1000.0);
-        if (event->event_id == MPV_EVENT_NONE)
+        const qint64 slice = servingWindows_ ? std::min(left, kServeEveryMs) : left;
+        const mpv_event* event = mpv_wait_event(mpv_, static_cast<double>(slice) / 1000.0);
+        if (event->event_id == MPV_EVENT_NONE) {
+            if (servingWindows_)
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             continue;
+        }
         handle(*event);
         if (done(*event))
             return true;
@@ -206,6 +237,12 @@ void MpvPlayer::loadPaused(const QString& path) {
     ended_ = false;
     pastEnd_ = false;
     mode_ = Mode::Stopped;
+
+    // The ID3v2 tags in front of the sound are skipped unread: the title comes from the ID3v1
+    // trailer, and a tag of endless or compressed frames would cost seconds and gigabytes.
+    const qint64 tags = id3v2PrefixLength(path);
+    const QByteArray lavf = tags > 0 ? "skip_initial_bytes=" + QByteArray::number(tags) : "";
+    mpv_set_property_string(mpv_, "demuxer-lavf-o", lavf.constData());
 
     // An absolute path can never be taken for an address or an option.
     const QByteArray file = absoluteNative(path);
@@ -267,6 +304,12 @@ void MpvPlayer::Load(const QString& path) {
     path_ = path;
     if (!mpv_)
         throw AppError(initError_);
+    const bool wasServing = std::exchange(servingWindows_, true);
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{servingWindows_, wasServing};
     loadPaused(path);
     open_ = true;
 }

@@ -60,6 +60,9 @@ private:
     bool pastEnd_ = false; // sought to or beyond the length
     std::atomic<bool> wakeupPending_{false};
     std::function<void()> changed_;
+    bool waiting_ = false;        // a wait takes the engine's events itself
+    bool drainMissed_ = false;    // events came while it did
+    bool servingWindows_ = false; // a load lets the windows repaint and close meanwhile
 };
 
 } // namespace ortavina

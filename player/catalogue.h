@@ -17,7 +17,9 @@ QString joinPath(const QString& folder, const QString& name);
 
 // Appends the fragments under folder to files, depth first, each directory in disc order.
 // Hidden names (a leading dot) are neither fragments nor walked; symbolic links never lead the
-// walk back into a directory it has already entered.
+// walk back into a directory it has already entered, nor up into a folder that holds the book
+// (a link to "/"). The walk stays on the book's own tree as its links reach it: no mount point
+// inside the tree, no pseudo file system (/proc, /sys, /dev, ...). At most one stat per entry.
 void ScanFolder(const QString& folder, QStringList& files);
 
 QStringList BuildCatalogueList(const QString& folder);

@@ -14,6 +14,12 @@ bool exists(const QString& path) {
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
+// Only an absolute path names a home folder: an empty or relative one would put the settings
+// files wherever the book happens to be run from.
+bool isHomeFolder(const QString& path) {
+    return path.startsWith(QLatin1Char('/'));
+}
+
 bool makeOne(const QString& dir) {
     QDir().mkdir(dir); // an existing directory is no error; the check below decides
     return exists(dir);
@@ -50,10 +56,14 @@ QString DetermineHomePath(Registry& registry, Dialogs& dialogs, QWidget* parent,
     QString home = defaultHomePath();
     if (!registry.open())
         return home;
-    if (auto stored = registry.readHomePath())
+    if (auto stored = registry.readHomePath(); stored && isHomeFolder(*stored))
         return *stored;
     for (;;) {
         home = dialogs.inputBox(parent, caption, texts::AskHomeFolder, defaultHomePath());
+        if (!isHomeFolder(home)) {
+            fail(dialogs, parent); // no folder can be made of it: the user hears so, as then
+            continue;
+        }
         if (exists(home) || MakePath(home, dialogs, parent))
             break;
     }

@@ -17,7 +17,8 @@ QString defaultHomePath();
 bool MakePath(const QString& path, Dialogs& dialogs, QWidget* parent);
 
 // The remembered home folder, or the one the user names (asked until it exists or can be made),
-// which is then remembered. When the store cannot be opened the default is used silently.
+// which is then remembered. Only an absolute path counts: an empty or relative one, stored or
+// entered, is asked for again. When the store cannot be opened the default is used silently.
 QString DetermineHomePath(Registry& registry, Dialogs& dialogs, QWidget* parent,
                           const QString& caption);
 

@@ -163,6 +163,10 @@ void TForm1::FormCreate() {
     // An error in any step ends the sequence there; the window is still shown.
     try {
         readBookDescription();
+        // Pages show only what the book carries: its folder and the folder of its fragments.
+        const QStringList bookFolders{currentDirectory(), book_.BookFolder};
+        Html->Viewer()->setBookFolders(bookFolders);
+        Info->Viewer()->setBookFolders(bookFolders);
         Html->Viewer()->LoadFromFile(book_.InfoPage);
         if (!playback_.BuildCatalogue(book_.BookFolder)) {
             terminated_ = true; // the user gave up: nothing more runs, nothing is written

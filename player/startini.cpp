@@ -1,10 +1,9 @@
 #include "player/startini.h"
 
+#include "platform/bookfile.h"
 #include "platform/nativepath.h"
 #include "platform/textcodec.h"
 #include "player/leadingint.h"
-
-#include <QFile>
 
 namespace ortavina {
 namespace {
@@ -92,12 +91,13 @@ BookDescription parseStartIni(const QByteArray& bytes, const QString& currentDir
 }
 
 BookDescription readStartIni(const QString& path, const QString& currentDir) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // Six lines of 254 characters at most are ever used; a huge file is not read whole.
+    // Six lines of 254 characters at most are ever used; a huge file is not read whole, and a
+    // FIFO or device in its place is no start.ini.
     constexpr qint64 kReadLimit = 6 * 4 * (kLineLimit + 2);
-    QByteArray bytes = file.read(kReadLimit);
+    auto read = readBookFile(path, kReadLimit);
+    if (!read)
+        return {};
+    QByteArray bytes = std::move(*read);
     if (bytes.size() == kReadLimit)
         bytes = withoutCutSequence(bytes);
     return parseStartIni(bytes, currentDir);

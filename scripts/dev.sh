@@ -5,13 +5,15 @@
 #                               few seconds, and save a screenshot)
 #   scripts/dev.sh test         install what is missing, build, run every test
 #   scripts/dev.sh bench        install what is missing, build, run the benchmarks
+#   scripts/dev.sh fuzz [SECS]  install what is missing, build the fuzz targets with Clang, run
+#                               each for SECS seconds (default 60) on its corpus
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ORTAVINA_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
-  build-essential clang cmake ninja-build pkg-config
+  build-essential clang libclang-rt-dev cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
   libmpv-dev libpulse-dev libcanberra-dev libxcb1-dev sound-theme-freedesktop libgtest-dev
   dbus dbus-x11 pulseaudio pulseaudio-utils mpv mpv-mpris audacious xvfb xauth x11-utils
@@ -97,12 +99,45 @@ cmd_run() {
   echo "Screenshot: $shot"
 }
 
+# The Clang build: warnings are errors, and it carries the fuzz targets (so it is instrumented).
+build_clang() {
+  CC=clang CXX=clang++ BUILD="$BUILD-clang" ORTAVINA_BUILD_TYPE=Debug \
+    ORTAVINA_CMAKE_ARGS="-DORTAVINA_WERROR=ON -DORTAVINA_FUZZ=ON" build
+}
+
+# Runs every fuzz target for $1 seconds on a copy of its corpus; a finding fails.
+run_fuzzers() {
+  local seconds="$1" status=0 target dir work
+  for dir in "$ROOT"/fuzz/corpus/*/; do
+    target="$(basename "$dir")"
+    work="$BUILD-clang/fuzz-work/$target"
+    mkdir -p "$work/corpus" "$work/artifacts"
+    local dict=()
+    [ -f "$ROOT/fuzz/$target.dict" ] && dict=(-dict="$ROOT/fuzz/$target.dict")
+    echo "== fuzz $target (${seconds}s)"
+    if ! QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+      "$BUILD-clang/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len=8192 -print_final_stats=0 "${dict[@]}" -artifact_prefix="$work/artifacts/" \
+      "$work/corpus" "$dir" >"$work/log" 2>&1; then
+      echo "fuzz_$target found a fault:"; tail -n 40 "$work/log"; status=1
+    fi
+  done
+  return "$status"
+}
+
+cmd_fuzz() {
+  install_missing
+  build_clang
+  run_fuzzers "${1:-60}"
+}
+
 cmd_test() {
   install_missing
   build
-  # Everything compiles without a warning under Clang as well.
-  CC=clang CXX=clang++ BUILD="$BUILD-clang" ORTAVINA_BUILD_TYPE=Debug \
-    ORTAVINA_CMAKE_ARGS=-DORTAVINA_WERROR=ON build
+  # Everything compiles without a warning under Clang as well; the fuzz targets stay alive.
+  build_clang
+  local fuzz_failed=0
+  run_fuzzers 5 || fuzz_failed=1
   # The same tests once more under the address and undefined-behaviour sanitizers.
   BUILD="$BUILD-sanitize" ORTAVINA_BUILD_TYPE=Debug ORTAVINA_CMAKE_ARGS=-DORTAVINA_SANITIZE=ON build
   start_headless
@@ -112,6 +147,7 @@ cmd_test() {
     dbus-run-session -- ctest --test-dir "$BUILD-sanitize" --output-on-failure -j1
   echo "== release build"
   dbus-run-session -- ctest --test-dir "$BUILD" --output-on-failure -j1
+  [ "$fuzz_failed" = 0 ] || { echo "a fuzz target found a fault (above)"; return 1; }
 }
 
 cmd_bench() {
@@ -129,5 +165,6 @@ case "${1:-}" in
   run) shift; cmd_run "$@" ;;
   test) shift; cmd_test "$@" ;;
   bench) shift; cmd_bench "$@" ;;
-  *) echo "usage: $0 run [BOOK] | test | bench" >&2; exit 2 ;;
+  fuzz) shift; cmd_fuzz "$@" ;;
+  *) echo "usage: $0 run [BOOK] | test | bench | fuzz [SECONDS]" >&2; exit 2 ;;
 esac

@@ -25,6 +25,9 @@ using namespace ortavina::test;
 
 namespace {
 
+// What a picture that may not be shown shows: one transparent pixel.
+const QSize kNothing(1, 1);
+
 QByteArray koi8r(const QString& text) {
     QStringEncoder encoder("koi8-r");
     return encoder.encode(text);
@@ -137,10 +140,10 @@ TEST(HtmlView, PicturesComeFromThePagesFolderWithinBounds) {
     EXPECT_EQ(image("img\\inner.png").size(), QSize(8, 8));
     EXPECT_EQ(image("img/inner.png").size(), QSize(8, 8));
     EXPECT_EQ(image("..\\outside.png").size(), QSize(5, 5));
-    EXPECT_TRUE(image("huge.png").isNull());
-    EXPECT_TRUE(image("broken.png").isNull());
-    EXPECT_TRUE(image("missing.png").isNull());
-    EXPECT_TRUE(image("https://example.org/p.png").isNull());
+    EXPECT_EQ(image("huge.png").size(), kNothing);
+    EXPECT_EQ(image("broken.png").size(), kNothing);
+    EXPECT_EQ(image("missing.png").size(), kNothing);
+    EXPECT_EQ(image("https://example.org/p.png").size(), kNothing);
 }
 
 TEST(HtmlView, NamesWrittenOnWindowsFindTheirFilesOnDisk) {

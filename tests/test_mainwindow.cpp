@@ -8,6 +8,7 @@
 #include "windows/infowindow.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QFile>
 #include <QSlider>
 #include <QTimer>
@@ -141,7 +142,9 @@ TEST(MainWindow, AnErrorInAHandlerEndsOnlyThatHandler) {
     o.book.write("mp3/1/02.mp3", QByteArray(5000, 'j'));
     o.ui().ToolButton8->click(); // through Qt's signal: the error must not escape
     ASSERT_EQ(o.f.dialogs.errors.size(), 1u);
-    o.ui().ToolButton1->click(); // no device open now
+    // No device open now. The position timer may already have disabled the toolbar (the
+    // windows are served while a file loads), so the play command comes from the menu.
+    o.form().command("N2")->trigger();
     ASSERT_EQ(o.f.dialogs.messages.size(), 1u);
     EXPECT_EQ(o.f.dialogs.messages[0].text, texts::InsertDisc);
 }

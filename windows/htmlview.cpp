@@ -1,5 +1,6 @@
 #include "windows/htmlview.h"
 
+#include "platform/bookfile.h"
 #include "platform/errors.h"
 #include "platform/nativepath.h"
 #include "platform/textcodec.h"
@@ -9,14 +10,15 @@
 #include "windows/pageview.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace ortavina {
 
@@ -59,6 +61,18 @@ QString frameFile(const QString& src, const QString& folder) {
     return besideFolder(folder, path);
 }
 
+// A page's text, or a short page saying it is too large to show; nothing when the file is not
+// there (or is no regular file).
+std::optional<QString> readPage(const QString& file) {
+    const auto bytes = readBookFile(file, kPageLimit + 1);
+    if (!bytes)
+        return std::nullopt;
+    if (bytes->size() > kPageLimit)
+        return QStringLiteral("<body><p>%1</p></body>")
+            .arg(texts::PageTooLarge.arg(displayText(file).toHtmlEscaped()));
+    return decodeHtmlPage(*bytes);
+}
+
 } // namespace
 
 QString decodeHtmlPage(const QByteArray& bytes) {
@@ -89,6 +103,7 @@ HtmlView::~HtmlView() = default;
 
 PageView* HtmlView::newPage(const QString& html, const QString& file) {
     auto* page = new PageView;
+    page->setBookFolders(bookFolders_);
     page->setMinimumSize(1, 1); // a frame may be as small as its frameset makes it
     page->setPage(html, file);
     page->setContextMenuPolicy(menu_ ? Qt::CustomContextMenu : Qt::NoContextMenu);
@@ -101,6 +116,12 @@ PageView* HtmlView::newPage(const QString& html, const QString& file) {
     });
     pages_.append(page);
     return page;
+}
+
+void HtmlView::setBookFolders(const QStringList& folders) {
+    bookFolders_ = folders;
+    for (PageView* page : pages_)
+        page->setBookFolders(folders);
 }
 
 void HtmlView::setPopupMenu(QMenu* menu) {
@@ -127,11 +148,10 @@ void HtmlView::setContent(QWidget* content) {
 }
 
 void HtmlView::LoadFromFile(const QString& name) {
-    QFile file;
-    if (!openRegularFile(name, file))
+    const auto read = readPage(name);
+    if (!read)
         throw AppError(texts::CantLocateFile + displayText(name));
-    const QString html = decodeHtmlPage(file.read(kPageLimit));
-    file.close();
+    const QString& html = *read;
     currentFile_ = name;
     // An ordinary page replacing another keeps its viewer, and with it the keyboard focus.
     if (pages_.size() == 1 && content_ == pages_.first() && !parseFrameset(html)) {
@@ -154,10 +174,14 @@ QWidget* HtmlView::buildDocument(const QString& file, int depth, int& documents)
     if (file.isEmpty() || depth > kMaxFrameDocumentDepth || documents >= kMaxDocuments)
         return newPage({}, {});
     ++documents;
-    QFile source;
-    if (!openRegularFile(file, source))
+    // A frame shows what the book carries, as its pictures do.
+    const bool inBook =
+        std::any_of(bookFolders_.begin(), bookFolders_.end(),
+                    [&](const QString& root) { return isInsideFolder(file, root); });
+    const auto read = inBook ? readPage(file) : std::nullopt;
+    if (!read)
         return newPage({}, {});
-    const QString html = decodeHtmlPage(source.read(kPageLimit));
+    const QString& html = *read;
     if (auto frameset = parseFrameset(html))
         return buildFrameset(*frameset, folderOf(file), depth + 1, documents);
     return newPage(html, file);

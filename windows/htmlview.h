@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class QMenu;
@@ -30,6 +31,9 @@ public:
     // The marked link's address, or an empty string.
     QString markedLink() const;
 
+    // The folders the pages' pictures and style sheets may come from (see PageView).
+    void setBookFolders(const QStringList& folders);
+
     // The menu a right click shows; none by default.
     void setPopupMenu(QMenu* menu);
 
@@ -53,12 +57,13 @@ private:
     QPointer<PageView> lastFocused_;
     QMenu* menu_ = nullptr;
     QString currentFile_;
+    QStringList bookFolders_{QStringLiteral(".")};
 };
 
 // A page's text: its declared charset, else UTF-8 where valid, else Windows-1251.
 QString decodeHtmlPage(const QByteArray& bytes);
 
-// How much of a page is read; the rest of a larger file is not shown.
+// The largest page shown; a larger file shows a short note in its place.
 inline constexpr qint64 kPageLimit = 1 << 20;
 
 } // namespace ortavina

@@ -1,12 +1,13 @@
 #include "windows/pageview.h"
 
+#include "platform/bookfile.h"
 #include "platform/nativepath.h"
 #include "platform/textcodec.h"
 #include "windows/linkmark.h"
 #include "windows/links.h"
+#include "windows/pagebounds.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFontDatabase>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -39,10 +40,10 @@ QString serifFamily() {
 
 // A picture the page names, decoded only when its header promises a sane size.
 QImage readImage(const QString& path) {
-    QFile file;
-    if (!openRegularFile(path, file) || file.size() > kImageFileLimit)
+    auto read = readBookFile(path, kImageFileLimit + 1);
+    if (!read || read->size() > kImageFileLimit)
         return {};
-    QByteArray bytes = file.read(kImageFileLimit);
+    QByteArray bytes = std::move(*read);
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
@@ -121,7 +122,7 @@ void PageView::setPage(const QString& html, const QString& file) {
     dropMark();
     pressedHref_.clear();
     document()->clear(); // drops the previous page's pictures
-    setHtml(breakLongWords(html));
+    setHtml(breakLongWords(boundNesting(html)));
     caretPlaced_ = false;
 }
 
@@ -138,18 +139,34 @@ QString PageView::resolve(const QUrl& name) const {
     path = toLocalSeparators(path);
     if (path.isEmpty())
         return {};
-    return besideFolder(folder_, path);
+    // A page shows what its book carries: nothing from elsewhere on the machine.
+    path = besideFolder(folder_, path);
+    for (const QString& root : bookFolders_) {
+        if (isInsideFolder(path, root))
+            return path;
+    }
+    return {};
+}
+
+void PageView::setBookFolders(const QStringList& folders) {
+    bookFolders_ = folders;
 }
 
 QVariant PageView::loadResource(int type, const QUrl& name) {
-    // Always an answer, even an empty one, so that the document never reads a file by itself.
-    if (type == QTextDocument::ImageResource)
-        return readImage(resolve(name));
+    // Always an answer that is not null, even for nothing: on a null one the document, and
+    // its picture handler, would open the file by its raw name themselves, wherever it is,
+    // FIFOs included. A picture that may not be shown is one transparent pixel.
+    if (type == QTextDocument::ImageResource) {
+        QImage image = readImage(resolve(name));
+        if (image.isNull()) {
+            image = QImage(1, 1, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+        }
+        return image;
+    }
     if (type == QTextDocument::StyleSheetResource) {
-        QFile file;
-        const QString path = resolve(name);
-        if (!path.isEmpty() && openRegularFile(path, file))
-            return decodeBookText(file.read(kStyleSheetLimit));
+        if (const auto sheet = readBookFile(resolve(name), kStyleSheetLimit))
+            return decodeBookText(*sheet);
         return QString(QLatin1String(""));
     }
     return QByteArray("");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QTextBrowser>
 
 namespace ortavina {
@@ -19,6 +20,9 @@ public:
     // page.
     void setPage(const QString& html, const QString& file);
     const QString& file() const { return file_; }
+    // Where the page's pictures and style sheets may come from (the current directory unless
+    // set): a name that leads elsewhere, through ".." or a link, shows nothing.
+    void setBookFolders(const QStringList& folders);
 
     struct Link {
         int start = 0;
@@ -61,6 +65,7 @@ private:
 
     QString file_;
     QString folder_;
+    QStringList bookFolders_{QStringLiteral(".")};
     mutable QList<Link> links_; // found when first asked for
     mutable bool linksKnown_ = false;
     int marked_ = -1;

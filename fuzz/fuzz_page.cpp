@@ -1,0 +1,37 @@
+// Page loading as the viewer does it: decoding, frames, the bounds on nesting and words, its
+// resources, and the layout of what is left. Each input must lay out quickly: the runner's
+// -timeout catches one that does not.
+#include "windows/frameset.h"
+#include "windows/htmlview.h"
+#include "windows/pageview.h"
+
+#include <QApplication>
+#include <QTextDocument>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace ortavina;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString html = decodeHtmlPage(bytes);
+    if (const auto frameset = parseFrameset(html)) {
+        (void)frameSizes(frameset->rows, 600);
+        (void)frameSizes(frameset->cols, 400);
+    }
+    static PageView* page = [] {
+        auto* view = new PageView;
+        view->resize(400, 300);
+        return view;
+    }();
+    page->setPage(html, QStringLiteral("/nonexistent/book/page.htm"));
+    page->document()->setTextWidth(400);
+    (void)page->document()->size();
+    (void)page->links();
+    return 0;
+}

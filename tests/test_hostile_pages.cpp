@@ -1,0 +1,242 @@
+// Pages from strangers: whatever a page names or nests, it loads and lays out at once, in
+// bounded memory, and shows only what its book carries.
+#include "player/texts.h"
+#include "support.h"
+#include "windows/htmlview.h"
+#include "windows/pagebounds.h"
+#include "windows/pageview.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+// What a picture that may not be shown shows: one transparent pixel.
+const QSize kNothing(1, 1);
+
+QByteArray png(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+long peakKb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QString repeat(const QString& text, int times) {
+    QString out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// A second of processor time, allowing for the sanitizers' own cost (their allocator serves
+// every allocation of the layout too).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kSecond = 3000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr qint64 kSecond = 3000;
+#else
+constexpr qint64 kSecond = 1000;
+#endif
+#else
+constexpr qint64 kSecond = 1000;
+#endif
+
+// The processor time this thread has taken, in ms: what a page costs, whatever else the
+// machine is doing.
+qint64 threadMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+// Loads the page into a shown view and lays the whole of it out; the milliseconds of processor
+// time it took.
+qint64 loadAndLayOut(HtmlView& view, const QString& file) {
+    const qint64 start = threadMs();
+    view.LoadFromFile(file);
+    for (PageView* page : view.pages()) {
+        page->document()->size(); // the whole document, not just what shows
+        page->grab();
+    }
+    return threadMs() - start;
+}
+
+} // namespace
+
+TEST(HostilePages, PicturesAreRegularFilesInsideTheBookOnly) {
+    TempBook book;
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.path() + "/outside.png", png(7, 7));
+    book.write("pages/in.png", png(9, 9));
+    ASSERT_EQ(::mkfifo("pages/fifo.png", 0600), 0);
+    ASSERT_EQ(
+        ::symlink((elsewhere.path() + "/outside.png").toLocal8Bit().constData(), "pages/link.png"),
+        0);
+    const QString outside = elsewhere.path() + "/outside.png";
+    // A picture too large to read, beside the page and in the current directory.
+    const int fd = ::open("big.png", O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 400 << 20), 0);
+    ::close(fd);
+    ASSERT_EQ(::mkfifo("fifo.png", 0600), 0);
+    book.write("big.htm", "<body><img src=\"big.png\"><img src=\"fifo.png\"></body>");
+    book.write("pages/p.htm", ("<body><img src=\"/dev/zero\"><img src=\"fifo.png\">"
+                               "<img src=\"file:///dev/zero\"><img src=\"" +
+                               outside + "\"><img src=\"in.png\"></body>")
+                                  .toUtf8());
+    HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    const long before = peakKb();
+    EXPECT_LT(loadAndLayOut(view, "pages/p.htm"), 3000);
+    EXPECT_LT(peakKb() - before, 100 * 1024);
+    QTextDocument* document = view.pages().first()->document();
+    const auto image = [&](const QString& src) {
+        return document->resource(QTextDocument::ImageResource, QUrl(src)).value<QImage>();
+    };
+    EXPECT_EQ(image("in.png").size(), QSize(9, 9));
+    EXPECT_EQ(image("/dev/zero").size(), kNothing);
+    EXPECT_EQ(image("fifo.png").size(), kNothing);
+    EXPECT_EQ(image(outside).size(), kNothing);             // another folder of the machine
+    EXPECT_EQ(image("link.png").size(), kNothing);          // a link out of the book
+    EXPECT_EQ(image("file://" + outside).size(), kNothing); // the same as an address
+    EXPECT_EQ(image("../../../../../../../../dev/zero").size(), kNothing);
+    EXPECT_LT(loadAndLayOut(view, "big.htm"), 3000);
+    EXPECT_EQ(view.pages()
+                  .first()
+                  ->document()
+                  ->resource(QTextDocument::ImageResource, QUrl("big.png"))
+                  .value<QImage>()
+                  .size(),
+              kNothing);
+    EXPECT_LT(peakKb() - before, 100 * 1024);
+    // The program lets the pages reach the fragments' folder as well, wherever line 4 put it.
+    view.setBookFolders({book.path(), elsewhere.path()});
+    EXPECT_EQ(image(outside).size(), QSize(7, 7));
+}
+
+TEST(HostilePages, FramesComeFromTheBookOnly) {
+    TempBook book;
+    QTemporaryDir elsewhere;
+    writeFile(elsewhere.path() + "/secret.htm", "<body>secret</body>");
+    ASSERT_EQ(::mkfifo("fifo.htm", 0600), 0);
+    book.write("in.htm", "<body>inside</body>");
+    book.write("start.htm", ("<frameset cols=\"*,*,*,*\"><frame src=\"in.htm\"><frame src=\"" +
+                             elsewhere.path() +
+                             "/secret.htm\"><frame src=\"fifo.htm\">"
+                             "<frame src=\"/dev/zero\"></frameset>")
+                                .toUtf8());
+    HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    EXPECT_LT(loadAndLayOut(view, "start.htm"), 3000);
+    QStringList texts;
+    for (PageView* page : view.pages())
+        texts << page->toPlainText();
+    EXPECT_EQ(texts, (QStringList{"inside", "", "", ""}));
+}
+
+TEST(HostilePages, StyleSheetsFollowTheSameRules) {
+    TempBook book;
+    ASSERT_EQ(::mkfifo("fifo.css", 0600), 0);
+    book.write("ok.css", "p { color: red }");
+    HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    book.write("p.htm", R"(<head><link rel="stylesheet" href="fifo.css">
+                           <link rel="stylesheet" href="/dev/zero">
+                           <link rel="stylesheet" href="ok.css"></head><body><p>x</p></body>)");
+    EXPECT_LT(loadAndLayOut(view, "p.htm"), 3000);
+    EXPECT_EQ(view.pages().first()->toPlainText(), "x");
+}
+
+TEST(HostilePages, DeepNestingLaysOutWellUnderASecond) {
+    TempBook book;
+    const struct {
+        const char* name;
+        QString html;
+    } cases[] = {
+        {"40 nested tables",
+         repeat("<table border=1><tr><td>x", 40) + "deep" + repeat("</td></tr></table>", 40)},
+        {"40 tables never closed", repeat("<table><tr><td>", 40) + "deep"},
+        {"50,000 nested lists", repeat("<ul><li>", 50000) + "deep" + repeat("</li></ul>", 50000)},
+        {"50,000 nested blocks", repeat("<blockquote><div>", 25000) + "deep"},
+        {"mixed", repeat("<table><tr><td><ol><li><div>", 3000) + "deep"},
+        {"a row of 100,000 cells", "<table><tr>" + repeat("<td>x", 100000) + "<td>deep</table>"},
+        {"100,000 paragraphs", repeat("<p>x", 100000) + "deep"},
+        {"100,000 nested inline tags", repeat("<b><i><font size=7>", 33000) + "deep"},
+        {"300 × 300 cells",
+         "<table>" + repeat("<tr>" + repeat("<td>x", 300), 300) + "<tr><td>deep"},
+    };
+    HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    for (const auto& c : cases) {
+        book.write("p.htm", c.html.toUtf8());
+        EXPECT_LT(loadAndLayOut(view, "p.htm"), kSecond) << c.name;
+        EXPECT_TRUE(view.pages().first()->toPlainText().contains("deep")) << c.name;
+    }
+}
+
+TEST(HostilePages, NestingWithinBoundsIsLeftAlone) {
+    const QString tables = repeat("<table><tr><td>", kMaxTableDepth) + "x" +
+                           repeat("</td></tr></table>", kMaxTableDepth);
+    EXPECT_EQ(boundNesting(tables), tables);
+    const QString lists =
+        repeat("<ul><li>", kMaxListDepth) + "x" + repeat("</li></ul>", kMaxListDepth);
+    EXPECT_EQ(boundNesting(lists), lists);
+    EXPECT_EQ(boundNesting("<p>a<br>b<img src=x></p>"), "<p>a<br>b<img src=x></p>");
+    // One level too deep: the innermost table's tags go, its text stays, the rest is intact.
+    const QString deeper = repeat("<table><tr><td>", kMaxTableDepth + 1) + "x" +
+                           repeat("</td></tr></table>", kMaxTableDepth + 1);
+    const QString bounded = boundNesting(deeper);
+    EXPECT_EQ(bounded.count("<table>"), kMaxTableDepth);
+    EXPECT_EQ(bounded.count("</table>"), kMaxTableDepth);
+    EXPECT_TRUE(bounded.contains("x"));
+}
+
+TEST(HostilePages, AnOversizedPageShowsANoteInsteadAndCostsLittle) {
+    TempBook book;
+    // 100 MB, most of it a hole in the file: only what is read costs memory.
+    const int fd = ::open("huge.htm", O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray start = "<html><body><p>" + QByteArray(1000, 'x');
+    ASSERT_EQ(::write(fd, start.constData(), size_t(start.size())), start.size());
+    ASSERT_EQ(::ftruncate(fd, 100 << 20), 0);
+    ::close(fd);
+    book.write("exact.htm", "<body>" + QByteArray(kPageLimit - 13, 'y') + "</body>");
+    HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    const long before = peakKb();
+    EXPECT_LT(loadAndLayOut(view, "huge.htm"), 3000);
+    EXPECT_LT(peakKb() - before, 100 * 1024);
+    EXPECT_EQ(view.pages().first()->toPlainText(), texts::PageTooLarge.arg("huge.htm"));
+    // A page of exactly the limit is still shown.
+    view.LoadFromFile("exact.htm");
+    EXPECT_TRUE(view.pages().first()->toPlainText().startsWith("yyy"));
+}
