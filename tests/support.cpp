@@ -4,11 +4,13 @@
 #include "platform/textcodec.h"
 #include "winamp/playersettingsdialog.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -212,6 +214,16 @@ void FormFixture::advance(int ms) {
 
 QString FormFixture::settingsFile() {
     return form().SettingsFileName();
+}
+
+QByteArray png(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 std::unique_ptr<PlaybackBackend> makeMpv() {

@@ -163,4 +163,7 @@ std::unique_ptr<PlaybackBackend> makeMpv();
 
 QByteArray id3v1(const QString& title, const QString& artist);
 
+// A PNG picture of one colour.
+QByteArray png(int width, int height);
+
 } // namespace ortavina::test

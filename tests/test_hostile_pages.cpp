@@ -28,16 +28,6 @@ namespace {
 // What a picture that may not be shown shows: one transparent pixel.
 const QSize kNothing(1, 1);
 
-QByteArray png(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 long peakKb() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

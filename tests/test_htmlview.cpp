@@ -33,16 +33,6 @@ QByteArray koi8r(const QString& text) {
     return encoder.encode(text);
 }
 
-QByteArray png(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::blue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // A PNG whose header promises width × height but holds no pixels.
 QByteArray pngHeaderOnly(quint32 width, quint32 height) {
     QByteArray bytes = png(1, 1);
