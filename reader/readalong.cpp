@@ -1,5 +1,6 @@
 #include "reader/readalong.h"
 
+#include "platform/busvalue.h"
 #include "platform/nativepath.h"
 
 #include <QDBusArgument>
@@ -22,19 +23,6 @@ const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 constexpr int kCallMs = 2000;
-
-QVariant unwrap(const QVariant& value) {
-    if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
-        return value.value<QDBusVariant>().variant();
-    return value;
-}
-
-QVariantMap asMap(const QVariant& value) {
-    const QVariant v = unwrap(value);
-    if (v.userType() == qMetaTypeId<QDBusArgument>())
-        return qdbus_cast<QVariantMap>(v.value<QDBusArgument>());
-    return v.toMap();
-}
 
 // The path part up to the last "." of its file name; the whole path when the name has none.
 QString withoutExtension(const QString& path) {
@@ -114,12 +102,12 @@ void ReadAlong::readAll() {
             return;
         const QVariantMap all = reply.value();
         const bool wasPlaying = playing();
-        status_ = unwrap(all.value(QStringLiteral("PlaybackStatus"))).toString();
+        status_ = busValue(all.value(QStringLiteral("PlaybackStatus"))).toString();
         bool ok = false;
-        const double rate = unwrap(all.value(QStringLiteral("Rate"))).toDouble(&ok);
+        const double rate = busValue(all.value(QStringLiteral("Rate"))).toDouble(&ok);
         rate_ = ok && rate > 0 && rate < 100 ? rate : 1.0;
         takeMetadata(all.value(QStringLiteral("Metadata")));
-        takePosition(unwrap(all.value(QStringLiteral("Position"))).toLongLong());
+        takePosition(busValue(all.value(QStringLiteral("Position"))).toLongLong());
         if (playing() && !wasPlaying)
             QTimer::singleShot(kSettleMs, this, &ReadAlong::readPosition);
     });
@@ -139,10 +127,10 @@ void ReadAlong::readPosition() {
 }
 
 void ReadAlong::takeMetadata(const QVariant& metadata) {
-    const QVariantMap map = asMap(metadata);
-    sameTrack_ = urlIsFragment(unwrap(map.value(QStringLiteral("xesam:url"))).toString(), stem_);
+    const QVariantMap map = busMap(metadata);
+    sameTrack_ = urlIsFragment(busValue(map.value(QStringLiteral("xesam:url"))).toString(), stem_);
     bool ok = false;
-    const qint64 length = unwrap(map.value(QStringLiteral("mpris:length"))).toLongLong(&ok);
+    const qint64 length = busValue(map.value(QStringLiteral("mpris:length"))).toLongLong(&ok);
     lengthUs_ = ok && length > 0 ? length : -1;
 }
 

@@ -1,5 +1,6 @@
 #include "winamp/mprispeer.h"
 
+#include "platform/busvalue.h"
 #include "platform/nativepath.h"
 
 #include <QDBusArgument>
@@ -17,22 +18,8 @@ const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kDaemon = QStringLiteral("org.freedesktop.DBus");
 
-// Values inside variants arrive either unpacked or as raw bus arguments.
-QVariant unwrap(const QVariant& v) {
-    if (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
-        return v.value<QDBusVariant>().variant();
-    return v;
-}
-
-QVariantMap toMap(const QVariant& value) {
-    const QVariant v = unwrap(value);
-    if (v.userType() == qMetaTypeId<QDBusArgument>())
-        return qdbus_cast<QVariantMap>(v.value<QDBusArgument>());
-    return v.toMap();
-}
-
 QString toObjectPath(const QVariant& value) {
-    const QVariant v = unwrap(value);
+    const QVariant v = busValue(value);
     if (v.userType() == qMetaTypeId<QDBusObjectPath>())
         return v.value<QDBusObjectPath>().path();
     return v.toString();
@@ -59,7 +46,7 @@ std::optional<QVariantMap> getAll(SessionBus& bus, const QString& service, const
         *late = overdue(r);
     if (!r.ok || r.values.isEmpty())
         return std::nullopt;
-    return toMap(r.values.front());
+    return busMap(r.values.front());
 }
 
 } // namespace
@@ -119,20 +106,20 @@ PeerReading MprisPeer::read() {
     if (!all)
         return r;
     r.ok = true;
-    r.status = unwrap(all->value(QStringLiteral("PlaybackStatus"))).toString();
-    r.positionUs = unwrap(all->value(QStringLiteral("Position"))).toLongLong();
+    r.status = busValue(all->value(QStringLiteral("PlaybackStatus"))).toString();
+    r.positionUs = busValue(all->value(QStringLiteral("Position"))).toLongLong();
     r.volume = all->contains(QStringLiteral("Volume"))
-                   ? unwrap(all->value(QStringLiteral("Volume"))).toDouble()
+                   ? busValue(all->value(QStringLiteral("Volume"))).toDouble()
                    : -1;
-    const QVariantMap meta = toMap(all->value(QStringLiteral("Metadata")));
-    const QUrl url(unwrap(meta.value(QStringLiteral("xesam:url"))).toString());
+    const QVariantMap meta = busMap(all->value(QStringLiteral("Metadata")));
+    const QUrl url(busValue(meta.value(QStringLiteral("xesam:url"))).toString());
     // The bytes of the name, as our paths hold them: a name that is not UTF-8 stays exact.
     if (url.isLocalFile())
         r.file =
             fromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     r.trackId = toObjectPath(meta.value(QStringLiteral("mpris:trackid")));
     bool ok = false;
-    const qint64 length = unwrap(meta.value(QStringLiteral("mpris:length"))).toLongLong(&ok);
+    const qint64 length = busValue(meta.value(QStringLiteral("mpris:length"))).toLongLong(&ok);
     r.lengthUs = ok && length >= 0 ? length : -1;
     return r;
 }
@@ -174,7 +161,7 @@ void MprisPeer::onPropertiesChanged(const QDBusMessage& message) {
     // A player that announces its position as it plays would otherwise cost a reading each time.
     const QVariantList args = message.arguments();
     if (args.size() >= 2 && args.at(0).toString() == kPlayer) {
-        QVariantMap changedProperties = toMap(args.at(1));
+        QVariantMap changedProperties = busMap(args.at(1));
         changedProperties.remove(QStringLiteral("Position"));
         const QStringList invalidated =
             args.size() >= 3 ? args.at(2).toStringList() : QStringList();
