@@ -4,6 +4,7 @@
 
 #include "app/application.h"
 #include "app/mediacontrols.h"
+#include "ui_mainwindow.h"
 #include "platform/beeper.h"
 #include "platform/defaultplayer.h"
 #include "platform/dialogs.h"
@@ -16,9 +17,12 @@
 #include "platform/registry.h"
 #include "platform/sessionbus.h"
 #include "platform/shell.h"
+#include "platform/speech.h"
 #include "platform/terminationsignals.h"
 #include "platform/windowsystem.h"
+#include "bookmarks/settingsfile.h"
 #include "player/besidefragment.h"
+#include "player/listeningcontrol.h"
 #include "player/mainwindow.h"
 #include "player/texts.h"
 #include "player/volume.h"
@@ -47,6 +51,7 @@ Program::Program(Seams seams)
     volume_ = std::make_unique<Volume>(mixer_.get(), *playback_);
     form_ = std::make_unique<TForm1>(*platform_, *playback_, *volume_);
     wireComfortReading();
+    wireListening();
     // Errors that end a handler reach the main window's handler.
     if (auto* app = TApplication::instance())
         app->OnException = [this](const std::exception& error) { form_->AppException(error); };
@@ -85,6 +90,33 @@ void Program::wireComfortReading() {
                      });
 }
 
+void Program::wireListening() {
+    if (seams_.makeSpeech)
+        speech_ = seams_.makeSpeech();
+    listening_ = std::make_unique<Listening>(*playback_, speech_.get(), seams_.sleepTimings);
+    form_->SetListening(listening_.get());
+    TForm1* form = form_.get();
+    Listening* listening = listening_.get();
+    QObject::connect(form, &TForm1::commandGiven, listening, &Listening::CommandGiven);
+    // Kept beside the settings file, in a file of its own: the settings file's format stays.
+    QObject::connect(form, &TForm1::bookSettingsRead, listening, [form, listening] {
+        listening->Load(
+            bookFilePath(form->Book().HomePath, form->Book().BookId, QStringLiteral(".listening")));
+    });
+    QObject::connect(listening, &Listening::asleep, form,
+                     guarded([form](int fragment, int position) {
+                         form->PauseWithBookmarkAt(fragment, position);
+                     }));
+    // What is spoken: the title line of each fragment opened, and the bookmark commands' results.
+    QObject::connect(playback_.get(), &Playback::fragmentOpened, listening,
+                     [form, listening] { listening->Announce(form->form().Glav->text()); });
+    QObject::connect(form, &TForm1::bookmarkSet, listening,
+                     [listening] { listening->Announce(QStringLiteral("Закладка поставлена")); });
+    QObject::connect(form, &TForm1::bookmarkDeleted, listening,
+                     [listening] { listening->Announce(QStringLiteral("Закладка удалена")); });
+    QObject::connect(form, &TForm1::bookmarkResumed, listening, &Listening::Announce);
+}
+
 Program::~Program() {
     if (auto* app = TApplication::instance())
         app->OnException = nullptr;
@@ -112,6 +144,20 @@ bool Program::PublishMediaControls(const QDBusConnection& bus) {
 QString Program::MediaControlsName() const {
     return mpris_ ? mpris_->busName() : QString();
 }
+
+namespace {
+
+// A trial of the sleep timer cannot wait a quarter of an hour: it may shorten the minute.
+SleepTimings sleepTimingsFromEnvironment() {
+    SleepTimings timings;
+    bool ok = false;
+    const int minuteMs = qEnvironmentVariableIntValue("ORTAVINA_SLEEP_MINUTE_MS", &ok);
+    if (ok && minuteMs > 0)
+        timings.minuteMs = minuteMs;
+    return timings;
+}
+
+} // namespace
 
 int runApplication(int argc, char** argv) {
     // A Wayland desktop still runs the program through XWayland: docking needs global window
@@ -152,7 +198,9 @@ int runApplication(int argc, char** argv) {
                               [] { return std::make_unique<PulseMixer>(); },
                               [] { return defaultAudioPlayerCommand(); }, &programs, &shell,
                               [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
-                              ComfortReading::besideExecutable()});
+                              ComfortReading::besideExecutable(),
+                              [] { return std::make_unique<SpeechDispatcher>(); },
+                              sleepTimingsFromEnvironment()});
         // Ended from outside, or by the end of the desktop session: the same as the close box
         // (halt, a bookmark where playback was, the settings file written), once.
         TerminationSignals endings;

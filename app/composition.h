@@ -1,6 +1,7 @@
 #pragma once
 
 #include "player/playback.h"
+#include "player/sleeptimer.h"
 
 #include <QDBusConnection>
 
@@ -12,12 +13,14 @@ namespace ortavina {
 class Beeper;
 class ComfortReading;
 class Dialogs;
+class Listening;
 class Mixer;
 class MprisServer;
 class PlayerMediaControls;
 class Programs;
 class Registry;
 class Shell;
+class Speech;
 class TForm1;
 class Volume;
 struct Platform;
@@ -36,6 +39,8 @@ struct Seams {
     Shell* shell = nullptr;                            // opens the pages' other links
     std::function<bool()> trayAvailable;               // empty: the desktop has no tray
     QString readerProgram; // the companion reader; empty: "reader" beside the executable
+    std::function<std::unique_ptr<Speech>()> makeSpeech; // empty or null: nothing is spoken
+    SleepTimings sleepTimings;
 };
 
 // The program put together: the playback logic, the main window with its satellites, and the
@@ -51,6 +56,7 @@ public:
     Volume& volume() { return *volume_; }
     Mixer* mixer() { return mixer_.get(); }
     TForm1& form() { return *form_; }
+    Listening& listening() { return *listening_; }
 
     // The start-up sequence; false when the program is to end without showing its window.
     bool Start();
@@ -64,6 +70,7 @@ public:
 
 private:
     void wireComfortReading();
+    void wireListening();
 
     Seams seams_;
     std::unique_ptr<Platform> platform_;
@@ -74,6 +81,8 @@ private:
     std::unique_ptr<PlayerMediaControls> mediaControls_;
     std::unique_ptr<MprisServer> mpris_;
     std::unique_ptr<ComfortReading> comfortReading_;
+    std::unique_ptr<Speech> speech_;
+    std::unique_ptr<Listening> listening_; // goes before the playback logic it drives
 };
 
 // The program: an optional book folder as the one argument, then the main window's life.

@@ -112,19 +112,24 @@ QString temporaryPrefix(const QString& fileName) {
 
 } // namespace
 
-QString settingsFilePath(const QString& homePath, const QString& bookId) {
+QString bookFilePath(const QString& homePath, const QString& bookId, const QString& suffix) {
     QString name = bookId;
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
     name.replace(QLatin1Char('\\'), QLatin1Char('_'));
     name.remove(QChar(0));
     // An identifier too long for a file name is cut, in a way that stays the same run to run.
     const QByteArray bytes = QFile::encodeName(name);
-    if (bytes.size() + 4 > kNameMax)
-        name = QFile::decodeName(shortened(bytes, kNameMax - 4));
+    const qsizetype room = kNameMax - QFile::encodeName(suffix).size();
+    if (bytes.size() > room)
+        name = QFile::decodeName(shortened(bytes, room));
     QString home = homePath;
     if (!home.endsWith(QLatin1Char('/')))
         home += QLatin1Char('/');
-    return home + name + QStringLiteral(".ini");
+    return home + name + suffix;
+}
+
+QString settingsFilePath(const QString& homePath, const QString& bookId) {
+    return bookFilePath(homePath, bookId, QStringLiteral(".ini"));
 }
 
 BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base) {

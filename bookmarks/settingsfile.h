@@ -33,7 +33,10 @@ struct BookSettings {
     std::vector<BookmarkEntry> bookmarks;
 };
 
-// <home>/<bookId>.ini. Separators in the book's identifier cannot lead the file elsewhere.
+// <home>/<bookId><suffix>. Separators in the book's identifier cannot lead the file elsewhere;
+// an identifier too long for a file name is cut the same way every time.
+QString bookFilePath(const QString& homePath, const QString& bookId, const QString& suffix);
+// <home>/<bookId>.ini.
 QString settingsFilePath(const QString& homePath, const QString& bookId);
 
 // Reads the text of a settings file over base (the values in force before reading): header

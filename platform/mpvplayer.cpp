@@ -196,6 +196,36 @@ bool MpvPlayer::waitFor(const std::function<bool(const mpv_event&)>& done, int t
     }
 }
 
+bool MpvPlayer::SetSpeed(double speed) {
+    if (!mpv_ || !std::isfinite(speed) || speed <= 0)
+        return false;
+    if (speed == speed_)
+        return true;
+    // The engine's own time stretching keeps the pitch; at the book's pace nothing stands
+    // between the decoder and the output.
+    const bool stretched = speed != 1.0;
+    if (stretched != (speed_ != 1.0))
+        mpv_set_property_string(mpv_, "af", stretched ? "scaletempo2" : "");
+    if (mpv_set_property(mpv_, "speed", MPV_FORMAT_DOUBLE, &speed) < 0)
+        return false;
+    speed_ = speed;
+    notify();
+    return true;
+}
+
+void MpvPlayer::SetFadeLevel(double level) {
+    if (!mpv_ || !std::isfinite(level))
+        return;
+    level = std::clamp(level, 0.0, 1.0);
+    if (level == fadeLevel_)
+        return;
+    fadeLevel_ = level;
+    // The stream's own level on the sound server (its sink input), not the system volume the
+    // slider shows; without an output yet there is nothing to fade.
+    double percent = level * 100.0;
+    mpv_set_property(mpv_, "ao-volume", MPV_FORMAT_DOUBLE, &percent);
+}
+
 bool MpvPlayer::SetChangeListener(std::function<void()> listener) {
     changed_ = std::move(listener);
     return true;

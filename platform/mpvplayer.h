@@ -31,6 +31,8 @@ public:
     int Length() override;
     void Seek(int ms) override;
     bool SetChangeListener(std::function<void()> listener) override;
+    bool SetSpeed(double speed) override;
+    void SetFadeLevel(double level) override;
 
 private:
     enum class Mode { Stopped, Playing, Paused };
@@ -63,6 +65,8 @@ private:
     bool waiting_ = false;        // a wait takes the engine's events itself
     bool drainMissed_ = false;    // events came while it did
     bool servingWindows_ = false; // a load lets the windows repaint and close meanwhile
+    double speed_ = 1.0;
+    double fadeLevel_ = 1.0;
 };
 
 } // namespace ortavina

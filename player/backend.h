@@ -44,6 +44,12 @@ public:
     // calls the listener on the program's thread and answers true; the position timer then sleeps
     // until something visible is due. One that answers false is polled.
     virtual bool SetChangeListener(std::function<void()> listener) { return false; }
+    // Plays speed times faster, pitch kept; positions and lengths stay in the fragment's own time.
+    // false when this back-end cannot (it then plays at its own pace).
+    virtual bool SetSpeed(double speed) { return speed == 1.0; }
+    // The loudness of this program's own stream, 0..1, on top of the system volume: the sleep
+    // timer's fade. A back-end without a stream of its own ignores it.
+    virtual void SetFadeLevel(double level) {}
 };
 
 } // namespace ortavina

@@ -11,6 +11,8 @@
 #include "platform/nativepath.h"
 #include "platform/windowbounds.h"
 #include "player/homefolder.h"
+#include "player/id3tag.h"
+#include "player/listeningcontrol.h"
 #include "player/startini.h"
 #include "player/texts.h"
 #include "player/timetext.h"
@@ -26,6 +28,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -42,6 +45,11 @@ TForm1::TForm1(Platform& platform, Playback& playback, Volume& volume, QWidget* 
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     ui->ToolBar1->setEnabled(false);
+    ListeningLabel = new QLabel(ui->Panel2);
+    ListeningLabel->setObjectName(QStringLiteral("ListeningLabel"));
+    ListeningLabel->setAccessibleName(QStringLiteral("Скорость и таймер сна"));
+    ListeningLabel->setAlignment(Qt::AlignCenter);
+    ListeningLabel->hide();
     playback_.SetHost(this);
     createMenu();
     connectHandlers();
@@ -57,8 +65,10 @@ TForm1::~TForm1() {
 
 void TForm1::connectHandlers() {
     auto on = [this](QAbstractButton* button, void (TForm1::*handler)()) {
-        connect(button, &QAbstractButton::clicked, this,
-                guarded([this, handler](bool) { (this->*handler)(); }));
+        connect(button, &QAbstractButton::clicked, this, guarded([this, handler](bool) {
+                    emit commandGiven();
+                    (this->*handler)();
+                }));
     };
     // Play, Pause and Stop behave as one group: the pressed one is down, the others up.
     const std::pair<QToolButton*, TransportButton> group[] = {
@@ -84,11 +94,15 @@ void TForm1::connectHandlers() {
     on(ui->ToolButton16, &TForm1::ToolButton16Click);
     // Keys and clicks on the bar seek at once; a drag seeks where it is let go.
     connect(ui->Track, &QSlider::actionTriggered, this, guarded([this](int action) {
-                if (action != QAbstractSlider::SliderMove)
+                if (action != QAbstractSlider::SliderMove) {
+                    emit commandGiven();
                     TrackChange(ui->Track->sliderPosition());
+                }
             }));
-    connect(ui->Track, &QSlider::sliderReleased, this,
-            guarded([this] { TrackChange(ui->Track->sliderPosition()); }));
+    connect(ui->Track, &QSlider::sliderReleased, this, guarded([this] {
+                emit commandGiven();
+                TrackChange(ui->Track->sliderPosition());
+            }));
     connect(playback_.Timer1, &QTimer::timeout, this, guarded([this] { playback_.Timer1Timer(); }));
     connect(ui->Vol, &QSlider::valueChanged, this,
             guarded([this](int value) { VolChange(value); }));
@@ -120,7 +134,10 @@ void TForm1::createSatellites() {
     connect(Html, &THtml::fragmentLinkClicked, this,
             guarded([this](const QString& path) { OpenLinkedFragment(path); }));
     connect(Zakl, &TZakl::captionEdited, this, guarded([this] { WriteBookSettings(); }));
-    connect(Zakl, &TZakl::resumeRequested, this, guarded([this] { ResumeBookmark(); }));
+    connect(Zakl, &TZakl::resumeRequested, this, guarded([this] {
+                emit commandGiven();
+                ResumeBookmark();
+            }));
     connect(Zakl, &TZakl::menuRequested, this, [this](const QPoint& at) { PopupMenu2->popup(at); });
     new Docking(this, {Docking::satellite(Zakl, docking::DockEdge::Bottom),
                        Docking::satellite(Html, docking::DockEdge::Top),
@@ -247,6 +264,42 @@ void TForm1::SetComfortReading(ComfortReading* reading) {
             &QAbstractButton::setChecked);
 }
 
+void TForm1::SetListening(Listening* listening) {
+    listening_ = listening;
+    connect(listening, &Listening::changed, this, &TForm1::showListening);
+    showListening();
+}
+
+void TForm1::showListening() {
+    if (!listening_)
+        return;
+    const QString text = listening_->Indicator();
+    // The bar gives up room to the indicator while there is something to show.
+    const QRect bar(1, 31, 351, 16);
+    if (text.isEmpty()) {
+        ListeningLabel->hide();
+        ui->Track->setGeometry(bar);
+    } else {
+        const int width = ListeningLabel->fontMetrics().horizontalAdvance(text) + 6;
+        ui->Track->setGeometry(bar.adjusted(0, 0, -width, 0));
+        ListeningLabel->setGeometry(bar.right() - width + 1, bar.top(), width + 18, bar.height());
+        ListeningLabel->setText(text);
+        ListeningLabel->setAccessibleDescription(listening_->IndicatorDescription());
+        ListeningLabel->show();
+    }
+    if (QAction* sleep = command("N37")) {
+        const SleepChoice choice = listening_->Sleep().Choice();
+        sleep->setText(choice == SleepChoice::Off ? QStringLiteral("Таймер сна")
+                                                  : sleepText(choice));
+    }
+    if (QAction* speech = command("N38")) {
+        speech->setCheckable(true);
+        speech->setChecked(listening_->Settings().speech);
+        speech->setText(listening_->SpeechCaption());
+    }
+    playback_.Wake(); // the bar's width sets when its next pixel is due
+}
+
 void TForm1::readBookDescription() {
     const BookDescription book = readStartIni(QStringLiteral("start.ini"), currentDirectory());
     if (book.found) {
@@ -364,17 +417,48 @@ void TForm1::closeEvent(QCloseEvent* event) {
 // Bookmarks and the settings file ---------------------------------------------------------------
 
 void TForm1::SetBookmark() {
-    const int position = playback_.Backend().Position();
-    Zakl->InsertTop(bookmarkCaption(ui->Glav->text(), position),
-                    bookmarkPositionText(playback_.CurrentFragment(), position));
+    SetBookmarkAt(playback_.CurrentFragment(), playback_.Backend().Position());
+}
+
+void TForm1::SetBookmarkAt(int fragment, int position) {
+    // Another fragment than the one shown (the sleep timer's fade ran over its end) is named by
+    // its own title.
+    const QString title = fragment == playback_.CurrentFragment()
+                              ? ui->Glav->text()
+                              : fragmentTitle(playback_.FragmentFiles().value(fragment));
+    Zakl->InsertTop(bookmarkCaption(title, position), bookmarkPositionText(fragment, position));
     Zakl->SelectFirst();
     WriteBookSettings();
     Zakl->Refit();
 }
 
+void TForm1::N8Click() {
+    SetBookmark();
+    emit bookmarkSet();
+}
+
+void TForm1::ToolButton3Click() {
+    const int before = Zakl->Count();
+    playback_.StopWithBookmark();
+    if (Zakl->Count() != before)
+        emit bookmarkSet();
+}
+
 void TForm1::ResumeBookmark() {
-    if (const QTreeWidgetItem* item = Zakl->Selected())
-        playback_.ResumeBookmark(TZakl::PositionText(item));
+    const QTreeWidgetItem* item = Zakl->Selected();
+    if (!item)
+        return;
+    const QString caption = TZakl::Caption(item);
+    playback_.ResumeBookmark(TZakl::PositionText(item));
+    emit bookmarkResumed(caption);
+}
+
+void TForm1::PauseWithBookmarkAt(int fragment, int position) {
+    if (playback_.Backend().State() == PlayerState::Playing) {
+        playback_.Pause();
+        ShowTransport(TransportButton::Pause);
+    }
+    SetBookmarkAt(fragment, position);
 }
 
 void TForm1::N19Click() {
@@ -388,6 +472,7 @@ void TForm1::N19Click() {
     Zakl->Delete(item);
     WriteBookSettings();
     Zakl->SelectFirst();
+    emit bookmarkDeleted();
 }
 
 void TForm1::N20Click() {
@@ -437,6 +522,7 @@ void TForm1::ReadBookSettings() {
     removeStaleTemporaries(SettingsFileName());
     const SettingsRead stored = readBookSettingsFile(SettingsFileName(), defaults);
     ApplySettings(stored.settings);
+    emit bookSettingsRead();
     if (stored.status == SettingsRead::Unreadable) {
         // Its bookmarks are still in it: this run never writes over it.
         platform_.dialogs.messageBox(this, texts::CannotReadBookmarks,

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QLineEdit;
 class QSystemTrayIcon;
@@ -34,6 +35,7 @@ enum class ActiveWindow;
 
 class Programs;
 class ComfortReading;
+class Listening;
 
 // The services of the desktop the main window works through; tests hand in their own.
 struct Platform {
@@ -84,7 +86,7 @@ public:
     // Handlers of the toolbar, the position bar and the menu.
     void ToolButton1Click() { playback_.Play(); }
     void ToolButton2Click() { playback_.Pause(); }
-    void ToolButton3Click() { playback_.StopWithBookmark(); }
+    void ToolButton3Click();
     void N2Click() { playback_.TogglePlay(); }
     void N3Click() { playback_.PlainStop(); }
     void ToolButton6Click() { playback_.JumpBack(); }
@@ -99,6 +101,15 @@ public:
     // The comfortable-reading mode the button drives and shows; set once when the program is
     // put together.
     void SetComfortReading(ComfortReading* reading);
+    // The speed, the sleep timer and spoken feedback the listening items drive; set once.
+    void SetListening(Listening* listening);
+    void N34Click(); // slower
+    void N35Click(); // faster
+    void N36Click(); // the book's own speed
+    void N37Click(); // the sleep timer's next choice
+    void N38Click(); // spoken titles on and off
+    // The sleep timer's end: pause, with a bookmark where the fade began.
+    void PauseWithBookmarkAt(int fragment, int position);
     void VolChange(int value);
     void N17Click(); // volume up
     void N18Click(); // volume down
@@ -106,8 +117,9 @@ public:
 
     // Bookmarks and the settings file.
     void SetBookmark() override;
+    void SetBookmarkAt(int fragment, int position);
     void ResumeBookmark();
-    void N8Click() { SetBookmark(); }
+    void N8Click();
     void N19Click();
     void N20Click();
     void N33Click(); // the help page
@@ -139,10 +151,21 @@ public:
     void SetSoundConfirm(int value);
 
     QMenu* PopupMenu2 = nullptr;
+    QLabel* ListeningLabel = nullptr; // the speed and the sleep timer, beside the position bar
     QSystemTrayIcon* Tray = nullptr;
     TZakl* Zakl = nullptr;
     THtml* Html = nullptr;
     TInfo* Info = nullptr;
+
+signals:
+    // The user gave a command: a key, a menu item, a toolbar button, the bar, a bookmark.
+    void commandGiven();
+    // The book's settings file has been read (its home and identifier are known).
+    void bookSettingsRead();
+    // Results of the bookmark commands.
+    void bookmarkSet();
+    void bookmarkDeleted();
+    void bookmarkResumed(const QString& caption);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -180,11 +203,13 @@ private:
     void FirstPlayback();
     void ApplySettings(const BookSettings& settings);
     void showTime(QLineEdit* edit, int ms, int& shownSeconds);
+    void showListening();
 
     Platform& platform_;
     Playback& playback_;
     Volume& volume_;
     ComfortReading* comfortReading_ = nullptr;
+    Listening* listening_ = nullptr;
     std::unique_ptr<Ui::TForm1> ui;
     BookPlaces book_;
     int soundConfirm_ = 0;

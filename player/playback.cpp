@@ -6,6 +6,7 @@
 #include "player/catalogue.h"
 #include "player/chapters.h"
 #include "player/id3tag.h"
+#include "player/listening.h"
 #include "player/timetext.h"
 
 #include <QTimer>
@@ -69,6 +70,25 @@ void Playback::ConnectBackend() {
     winampNotifies_ = winamp_ && winamp_->SetChangeListener([this] { Wake(); });
     if (timerEnabled_)
         enableTimer(); // polled or not, as the new back-end needs
+    applySpeed();
+}
+
+void Playback::SetSpeed(int tenths) {
+    wantedSpeed_ = clampSpeed(tenths);
+    applySpeed();
+}
+
+void Playback::applySpeed() {
+    // The player that is not chosen goes back to the book's own pace.
+    PlaybackBackend& other = &Backend() == mediaPlayer_.get() && winamp_ ? *winamp_ : *mediaPlayer_;
+    if (&other != &Backend())
+        other.SetSpeed(1.0);
+    const int speed = Backend().SetSpeed(wantedSpeed_ / 10.0) ? wantedSpeed_ : kNormalSpeed;
+    if (speed != speed_) {
+        speed_ = speed;
+        emit speedChanged(speed_);
+    }
+    Wake(); // the display moves at another pace now
 }
 
 bool Playback::backendPolled() {
@@ -114,7 +134,9 @@ void Playback::scheduleNextTick() {
     const int due = host_->NextVisibleChange(now);
     if (due < 0)
         return;
-    qint64 wait = std::max<qint64>(qint64{due} - now.position, 0) + kDueMarginMs;
+    // Book time passes speed times faster than the clock.
+    qint64 wait = std::max<qint64>((qint64{due} - now.position) * kNormalSpeed / speed_, 0) +
+                  kDueMarginMs;
     // While the sound is held up the position stands still: look no more often than a poll would.
     if (now.position == scheduledFrom_)
         wait = std::max<qint64>(wait, kPollMs);

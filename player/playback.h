@@ -123,6 +123,13 @@ public:
     // Something the tick shows may have changed: a tick follows at once.
     void Wake();
 
+    // The listening speed in tenths (10: the book's own pace), asked of whichever back-end plays.
+    // Positions, lengths and bookmarks stay in the book's time.
+    void SetSpeed(int tenths);
+    int WantedSpeed() const { return wantedSpeed_; }
+    // The speed playing now: the wanted one, or 10 where the back-end cannot change it.
+    int Speed() const { return speed_; }
+
 signals:
     // The current fragment changed (after it was loaded and asked to play).
     void fragmentOpened(int index, const QString& path);
@@ -130,6 +137,8 @@ signals:
     void stateChanged(PlayerState state);
     // The position jumped: a seek, a jump, a rewind on stop. position is where it is now, in ms.
     void seeked(int position);
+    // The speed playing now changed (tenths).
+    void speedChanged(int tenths);
 
 private:
     void HaltWithBookmark();
@@ -141,6 +150,7 @@ private:
     void disableTimer();
     bool backendPolled();
     void scheduleNextTick();
+    void applySpeed();
     friend class TimerPause;
 
     PlaybackHost* host_ = nullptr;
@@ -159,6 +169,8 @@ private:
     bool mediaNotifies_ = false;  // the built-in player tells its changes
     bool winampNotifies_ = false; // the external player does
     PlayerState noticedState_ = PlayerState::NotReady;
+    int wantedSpeed_ = 10;
+    int speed_ = 10;
 };
 
 } // namespace ortavina

@@ -8,6 +8,7 @@
 #include "bookmarks/bookmarkswindow.h"
 #include "platform/beeper.h"
 #include "platform/dialogs.h"
+#include "player/listeningcontrol.h"
 #include "windows/aboutbox.h"
 #include "windows/commandtable.h"
 #include "windows/htmlview.h"
@@ -58,6 +59,11 @@ const Binding kBindings[] = {
     {"N30", &TForm1::N29Click},
     {"N31", &TForm1::N28Click},
     {"N33", &TForm1::N33Click},
+    {"N34", &TForm1::N34Click},
+    {"N35", &TForm1::N35Click},
+    {"N36", &TForm1::N36Click},
+    {"N37", &TForm1::N37Click},
+    {"N38", &TForm1::N38Click},
 };
 
 Handler handlerOf(const char* name) {
@@ -90,8 +96,10 @@ void TForm1::createMenu() {
         action->setObjectName(QString::fromLatin1(entry.name));
         action->setShortcut(shortcutKey(entry.shortcut));
         const Handler handler = handlerOf(entry.name);
-        connect(action, &QAction::triggered, this,
-                guarded([this, handler](bool) { (this->*handler)(); }));
+        connect(action, &QAction::triggered, this, guarded([this, handler](bool) {
+                    emit commandGiven();
+                    (this->*handler)();
+                }));
         // A hidden item shows no entry but answers its key: Qt ignores the keys of hidden
         // actions, so it stays visible and out of the menu.
         if (entry.visible)
@@ -219,6 +227,33 @@ void TForm1::N28Click() {
 
 void TForm1::N29Click() {
     linkStep(false);
+}
+
+// Listening comforts ---------------------------------------------------------------------------
+
+void TForm1::N34Click() {
+    if (listening_)
+        listening_->Slower();
+}
+
+void TForm1::N35Click() {
+    if (listening_)
+        listening_->Faster();
+}
+
+void TForm1::N36Click() {
+    if (listening_)
+        listening_->NormalSpeed();
+}
+
+void TForm1::N37Click() {
+    if (listening_)
+        listening_->StepSleep();
+}
+
+void TForm1::N38Click() {
+    if (listening_)
+        listening_->ToggleSpeech();
 }
 
 void TForm1::N1Click() {

@@ -183,7 +183,8 @@ void TempBook::pages() const {
 
 FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makePlayer,
                          ExternalPlayerFactory makeExternal,
-                         std::function<std::unique_ptr<Mixer>()> makeMixer) {
+                         std::function<std::unique_ptr<Mixer>()> makeMixer,
+                         SleepTimings sleepTimings) {
     registry.value = home.path();
     if (!makePlayer) {
         makePlayer = [this] {
@@ -202,7 +203,14 @@ FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makeP
                                               nullptr,
                                               &shell,
                                               [this] { return trayPresent; },
-                                              QString()});
+                                              QString(),
+                                              [this] {
+                                                  auto recording =
+                                                      std::make_unique<RecordingSpeech>();
+                                                  speech = recording.get();
+                                                  return recording;
+                                              },
+                                              sleepTimings});
 }
 
 FormFixture::~FormFixture() = default;

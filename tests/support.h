@@ -6,6 +6,7 @@
 #include "platform/mixer.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
+#include "platform/speech.h"
 #include "player/backend.h"
 #include "player/mainwindow.h"
 #include "scriptedbackend.h"
@@ -100,6 +101,19 @@ public:
     void MessageBeep() override { ++beeps; }
 };
 
+// The speech service as far as the program reaches it: what it was asked to say.
+class RecordingSpeech : public Speech {
+public:
+    QStringList said;
+    int probes = 0;
+    bool available = true; // what a probe finds
+    void Say(const QString& text) override { said << text; }
+    void Probe() override {
+        ++probes;
+        emit availabilityChanged(available);
+    }
+};
+
 // The desktop as far as the pages' links reach it: what it was asked to open.
 class RecordingShell : public Shell {
 public:
@@ -138,7 +152,8 @@ private:
 struct FormFixture {
     explicit FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makePlayer = {},
                          ExternalPlayerFactory makeExternal = {},
-                         std::function<std::unique_ptr<Mixer>()> makeMixer = {});
+                         std::function<std::unique_ptr<Mixer>()> makeMixer = {},
+                         SleepTimings sleepTimings = {});
     ~FormFixture();
     ScriptedDialogs dialogs;
     MemoryRegistry registry;
@@ -149,6 +164,7 @@ struct FormFixture {
     qint64 now = 0; // the scripted back-end's clock, in ms
     std::unique_ptr<Program> program;
     ScriptedBackend* scripted = nullptr; // set when the scripted back-end is in use
+    RecordingSpeech* speech = nullptr;   // owned by the program
 
     TForm1& form() { return program->form(); }
     Playback& playback() { return program->playback(); }

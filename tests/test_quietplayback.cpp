@@ -94,8 +94,8 @@ protected:
     }
 };
 
-struct Listening {
-    explicit Listening(int fragments, int secondsEach) {
+struct HeardBook {
+    explicit HeardBook(int fragments, int secondsEach) {
         f = std::make_unique<FormFixture>([this] {
             auto made = std::make_unique<EndProbe>(makeMpv());
             probe = made.get();
@@ -130,7 +130,7 @@ struct Listening {
 
 TEST(QuietPlayback, TheNextFragmentFollowsTheEndAtOnceSeenOrNot) {
     for (const bool seen : {true, false}) {
-        Listening run(2, 1);
+        HeardBook run(2, 1);
         ASSERT_EQ(run.f->playback().CurrentFragment(), 0);
         if (!seen)
             run.hideEverything();
@@ -145,7 +145,7 @@ TEST(QuietPlayback, TheNextFragmentFollowsTheEndAtOnceSeenOrNot) {
 }
 
 TEST(QuietPlayback, AMinimisedPlayerNeitherTicksNorPaintsWhilePlaying) {
-    Listening run(1, 10);
+    HeardBook run(1, 10);
     run.awaitSound();
     run.hideEverything();
     ASSERT_EQ(run.f->backend().State(), PlayerState::Playing);
@@ -165,7 +165,7 @@ TEST(QuietPlayback, AMinimisedPlayerNeitherTicksNorPaintsWhilePlaying) {
 }
 
 TEST(QuietPlayback, OnTheScreenItTicksAboutAsOftenAsTheDisplayChanges) {
-    Listening run(1, 10);
+    HeardBook run(1, 10);
     run.awaitSound();
     ASSERT_EQ(run.f->backend().State(), PlayerState::Playing);
     QStringList times;
@@ -192,7 +192,7 @@ TEST(QuietPlayback, OnTheScreenItTicksAboutAsOftenAsTheDisplayChanges) {
 }
 
 TEST(QuietPlayback, APausedPlayerSleepsAndWakesForTheNextCommand) {
-    Listening run(1, 8);
+    HeardBook run(1, 8);
     run.f->form().ToolButton2Click();
     ASSERT_EQ(run.f->backend().State(), PlayerState::Paused);
     QTest::qWait(100); // the tick that shows the pause

@@ -126,7 +126,7 @@ void TWinamp::follow(const PeerReading& r) {
         return;
     heldPos_.reset();
     const int reported = static_cast<int>(r.positionUs / 1000);
-    const int predicted = basePos_ + static_cast<int>(baseAt_.elapsed());
+    const int predicted = basePos_ + static_cast<int>(baseAt_.elapsed() * rate_);
     if (before == Mode::Playing && reported < predicted && predicted - reported < kSmoothMs)
         setBase(predicted);
     else
@@ -270,7 +270,7 @@ int TWinamp::currentPosition() const {
         ms = heldPos_ ? *heldPos_ : static_cast<int>(reading_.positionUs / 1000);
         break;
     case Mode::Playing:
-        ms = basePos_ + static_cast<int>(baseAt_.elapsed());
+        ms = basePos_ + static_cast<int>(baseAt_.elapsed() * rate_);
         break;
     }
     if (lengthUs_ >= 0)
@@ -320,6 +320,19 @@ void TWinamp::SetVolume(int volume) {
     const int v = std::clamp(volume, 0, 65535) * 255 / 65535;
     if (usable())
         peer_->setVolume(v / 255.0);
+}
+
+bool TWinamp::SetSpeed(double speed) {
+    if (speed == rate_)
+        return true;
+    if (!usable() || !(speed >= offer_.minRate && speed <= offer_.maxRate) ||
+        !peer_->setRate(speed))
+        return false;
+    // The clock between readings runs at the new pace from here on.
+    if (mode_ == Mode::Playing)
+        setBase(currentPosition());
+    rate_ = speed;
+    return true;
 }
 
 void TWinamp::Load(const QString& path) {

@@ -44,6 +44,8 @@ public:
     int Status();
     // 0..65535, scaled to the player's 0..255 and on to its 0..1.
     void SetVolume(int volume) override;
+    // Through the player's MPRIS Rate, where it offers the speed.
+    bool SetSpeed(double speed) override;
 
     void Load(const QString& path) override;
     void Play() override;
@@ -96,6 +98,7 @@ private:
 
     PeerReading reading_; // the last answer, kept while the player is only late
     int basePos_ = 0;     // the playing position at baseAt_
+    double rate_ = 1.0;   // fragment time per clock time
     QElapsedTimer baseAt_;
     QElapsedTimer readAt_;
     bool dirty_ = true;

@@ -92,6 +92,16 @@ std::optional<PeerOffer> MprisPeer::probe(SessionBus& bus, const QString& name, 
     offer.openUri = text.contains(QStringLiteral("<method name=\"OpenUri\""));
     offer.loop = player->contains(QStringLiteral("LoopStatus"));
     offer.quit = root->value(QStringLiteral("CanQuit")).toBool();
+    // Rate is optional: a player without it plays at its own pace only.
+    bool minOk = false;
+    bool maxOk = false;
+    const double minRate = busValue(player->value(QStringLiteral("MinimumRate"))).toDouble(&minOk);
+    const double maxRate = busValue(player->value(QStringLiteral("MaximumRate"))).toDouble(&maxOk);
+    if (minOk && maxOk && player->contains(QStringLiteral("Rate")) && minRate > 0 &&
+        minRate <= 1.0 && maxRate >= 1.0) {
+        offer.minRate = minRate;
+        offer.maxRate = maxRate;
+    }
     return offer;
 }
 
@@ -147,6 +157,10 @@ bool MprisPeer::setProperty(const QString& interface, const QString& name, const
 
 bool MprisPeer::setVolume(double volume) {
     return setProperty(kPlayer, QStringLiteral("Volume"), volume);
+}
+
+bool MprisPeer::setRate(double rate) {
+    return setProperty(kPlayer, QStringLiteral("Rate"), rate);
 }
 
 bool MprisPeer::setLoopNone() {

@@ -28,6 +28,8 @@ struct PeerOffer {
     bool openUri = false; // it loads a file when asked
     bool loop = false;    // LoopStatus exists
     bool quit = false;    // CanQuit
+    double minRate = 1.0; // MinimumRate and MaximumRate: the speeds it plays at
+    double maxRate = 1.0;
 };
 
 // An MPRIS2 media player on the session bus, addressed by the unique connection name that owned
@@ -52,6 +54,7 @@ public:
     bool command(const QString& method, const QVariantList& args = {});
     bool setPosition(const QString& trackId, qint64 us);
     bool setVolume(double volume);
+    bool setRate(double rate);
     bool setLoopNone();
     bool quit();
 

@@ -45,6 +45,13 @@ const std::vector<MenuEntry>& popupMenuEntries() {
         {"N31", QStringLiteral("След"), 39, false},
         {},
         {"N33", QStringLiteral("Справка"), 112},
+        // Listening comforts, on keys no window of the program takes.
+        {},
+        {"N34", QStringLiteral("Медленнее"), 117},
+        {"N35", QStringLiteral("Быстрее"), 118},
+        {"N36", QStringLiteral("Обычная скорость"), 119},
+        {"N37", QStringLiteral("Таймер сна"), 120},
+        {"N38", QStringLiteral("Озвучивать названия"), kCtrl + 113},
     };
     return entries;
 }

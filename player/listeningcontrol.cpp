@@ -1,0 +1,103 @@
+#include "player/listeningcontrol.h"
+
+#include "bookmarks/settingsfile.h"
+#include "platform/bookfile.h"
+#include "platform/speech.h"
+#include "player/playback.h"
+
+namespace ortavina {
+namespace {
+
+constexpr qint64 kFileCap = 4096;
+
+} // namespace
+
+Listening::Listening(Playback& playback, Speech* speech, SleepTimings timings, QObject* parent)
+    : QObject(parent), playback_(playback), speech_(speech), sleep_(playback, timings) {
+    connect(&sleep_, &SleepTimer::asleep, this, &Listening::asleep);
+    connect(&sleep_, &SleepTimer::choiceChanged, this, &Listening::changed);
+    connect(&playback_, &Playback::speedChanged, this, &Listening::changed);
+    if (speech_) {
+        connect(speech_, &Speech::availabilityChanged, this, [this](bool available) {
+            speechAvailable_ = available;
+            emit changed();
+        });
+    }
+}
+
+void Listening::Load(const QString& path) {
+    path_ = path;
+    const std::optional<QByteArray> bytes = readBookFile(path, kFileCap);
+    settings_ = bytes ? parseListening(*bytes) : ListeningSettings{};
+    playback_.SetSpeed(settings_.speed);
+    if (settings_.speech && speech_)
+        speech_->Probe();
+    emit changed();
+}
+
+void Listening::store() {
+    // Quietly kept where it can be: a home the user made read-only keeps the choice for this run.
+    if (!path_.isEmpty())
+        writeFileAtomically(path_, formatListening(settings_));
+}
+
+void Listening::setSpeed(int tenths) {
+    settings_.speed = clampSpeed(tenths);
+    playback_.SetSpeed(settings_.speed);
+    store();
+    Announce(speedAnnouncement(playback_.Speed()));
+    emit changed();
+}
+
+void Listening::Slower() {
+    setSpeed(settings_.speed - 1);
+}
+
+void Listening::Faster() {
+    setSpeed(settings_.speed + 1);
+}
+
+void Listening::NormalSpeed() {
+    setSpeed(kNormalSpeed);
+}
+
+void Listening::StepSleep() {
+    sleep_.Set(nextSleepChoice(sleep_.Choice()));
+    Announce(sleepText(sleep_.Choice()));
+}
+
+void Listening::ToggleSpeech() {
+    settings_.speech = !settings_.speech;
+    store();
+    if (settings_.speech && speech_)
+        speech_->Probe();
+    Announce(QStringLiteral("Озвучивание включено"));
+    emit changed();
+}
+
+void Listening::Announce(const QString& text) {
+    if (settings_.speech && speech_ && !text.isEmpty())
+        speech_->Say(text);
+}
+
+QString Listening::SpeechCaption() const {
+    QString caption = QStringLiteral("Озвучивать названия");
+    if (settings_.speech && (!speech_ || speechAvailable_ == false))
+        caption += QStringLiteral(" (speech-dispatcher недоступен)");
+    return caption;
+}
+
+QString Listening::Indicator() const {
+    return listeningIndicator(playback_.Speed(), sleep_.Choice());
+}
+
+QString Listening::IndicatorDescription() const {
+    QStringList parts;
+    if (playback_.Speed() != kNormalSpeed)
+        parts << speedAnnouncement(playback_.Speed());
+    if (sleep_.Choice() != SleepChoice::Off)
+        parts << sleepText(sleep_.Choice());
+    return parts.join(QStringLiteral(". "));
+}
+
+} // namespace ortavina

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "player/listening.h"
+#include "player/sleeptimer.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace ortavina {
+
+class Playback;
+class Speech;
+
+// The listener's comforts beyond the book's design: the speed, the sleep timer and spoken
+// feedback, and the per-book file they are kept in. Widget-free: the main window forwards its
+// commands here and shows what it is told.
+class Listening : public QObject {
+    Q_OBJECT
+public:
+    // speech may be null: nothing can be spoken then.
+    Listening(Playback& playback, Speech* speech, SleepTimings timings, QObject* parent = nullptr);
+
+    // The book's own file (beside its settings file): read now, written on every change.
+    void Load(const QString& path);
+    const ListeningSettings& Settings() const { return settings_; }
+
+    void Slower();
+    void Faster();
+    void NormalSpeed();
+    void StepSleep();
+    void ToggleSpeech();
+    // Any command of the user's.
+    void CommandGiven() { sleep_.CommandGiven(); }
+
+    // Said when speaking is on, cutting short what was still being said.
+    void Announce(const QString& text);
+
+    SleepTimer& Sleep() { return sleep_; }
+    // The menu's caption for the speech item; says when the service is not there.
+    QString SpeechCaption() const;
+    QString Indicator() const;
+    // The indicator as a screen reader reads it: "Скорость 1,5. Таймер сна: 30 мин".
+    QString IndicatorDescription() const;
+
+signals:
+    // The indicator or the captions changed.
+    void changed();
+    // The fade is over: pause, with a bookmark there.
+    void asleep(int fragment, int position);
+
+private:
+    void setSpeed(int tenths);
+    void store();
+
+    Playback& playback_;
+    Speech* speech_;
+    SleepTimer sleep_;
+    ListeningSettings settings_;
+    QString path_;
+    std::optional<bool> speechAvailable_;
+};
+
+} // namespace ortavina
