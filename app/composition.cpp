@@ -136,7 +136,8 @@ bool Program::Start() {
 
 bool Program::PublishMediaControls(const QDBusConnection& bus) {
     mpris_.reset();
-    mediaControls_ = std::make_unique<PlayerMediaControls>(*playback_, *form_, *volume_);
+    mediaControls_ =
+        std::make_unique<PlayerMediaControls>(*playback_, *form_, *volume_, *listening_);
     mpris_ = std::make_unique<MprisServer>(bus, *mediaControls_, QStringLiteral(ORTAVINA_APP_ID));
     return mpris_->publish();
 }

@@ -3,6 +3,8 @@
 #include "ui_mainwindow.h"
 
 #include "app/application.h"
+#include "player/listening.h"
+#include "player/listeningcontrol.h"
 #include "player/mainwindow.h"
 #include "player/playback.h"
 #include "player/volume.h"
@@ -29,8 +31,10 @@ template <typename F, typename T> T orElse(F f, T fallback) {
 } // namespace
 
 PlayerMediaControls::PlayerMediaControls(Playback& playback, TForm1& form, Volume& volume,
-                                         QObject* parent)
-    : MediaControls(parent), playback_(playback), form_(form), slider_(volume.Slider()) {
+                                         Listening& listening, QObject* parent)
+    : MediaControls(parent), playback_(playback), form_(form), listening_(listening),
+      slider_(volume.Slider()) {
+    connect(&playback_, &Playback::speedChanged, this, &MediaControls::changed);
     connect(&playback_, &Playback::fragmentOpened, this, &MediaControls::changed);
     connect(&playback_, &Playback::stateChanged, this, &MediaControls::changed);
     connect(&playback_, &Playback::seeked, this,
@@ -163,6 +167,30 @@ void PlayerMediaControls::setVolume(double volume) {
         return;
     // As if the user had moved the slider there.
     form_.form().Vol->setValue(int(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
+}
+
+double PlayerMediaControls::rate() {
+    return playback_.Speed() / 10.0;
+}
+
+double PlayerMediaControls::minimumRate() {
+    return kMinSpeed / 10.0;
+}
+
+double PlayerMediaControls::maximumRate() {
+    return kMaxSpeed / 10.0;
+}
+
+void PlayerMediaControls::setRate(double rate) {
+    if (rate == 0) {
+        pause();
+        return;
+    }
+    if (!std::isfinite(rate) || rate < minimumRate() || rate > maximumRate())
+        return;
+    // As the speed keys would: kept for the book, and spoken when speaking is on.
+    const int tenths = int(std::lround(rate * 10));
+    later([this, tenths] { listening_.SetSpeed(tenths); });
 }
 
 void PlayerMediaControls::raise() {

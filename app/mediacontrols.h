@@ -6,6 +6,7 @@
 
 namespace ortavina {
 
+class Listening;
 class Playback;
 class TForm1;
 class Volume;
@@ -17,7 +18,7 @@ class Volume;
 class PlayerMediaControls final : public MediaControls {
     Q_OBJECT
 public:
-    PlayerMediaControls(Playback& playback, TForm1& form, Volume& volume,
+    PlayerMediaControls(Playback& playback, TForm1& form, Volume& volume, Listening& listening,
                         QObject* parent = nullptr);
 
     QString playbackStatus() override;
@@ -25,6 +26,9 @@ public:
     qint64 positionUs() override;
     MediaAbilities abilities() override;
     double volume() override;
+    double rate() override;
+    double minimumRate() override;
+    double maximumRate() override;
 
     void play() override;
     void pause() override;
@@ -34,6 +38,7 @@ public:
     void previous() override;
     void seekTo(qint64 us) override;
     void setVolume(double volume) override;
+    void setRate(double rate) override;
     void raise() override;
     void quit() override;
 
@@ -46,6 +51,7 @@ private:
 
     Playback& playback_;
     TForm1& form_;
+    Listening& listening_;
     bool loaded(); // a fragment is open in the device
     int slider_;   // the volume slider's value, 0..100
 };

@@ -37,6 +37,22 @@ QVariantMap MprisPlayerAdaptor::Metadata() const {
     return mprisMetadata(server_.controls().track());
 }
 
+double MprisPlayerAdaptor::Rate() const {
+    return server_.controls().rate();
+}
+
+void MprisPlayerAdaptor::setRate(double rate) {
+    server_.controls().setRate(rate);
+}
+
+double MprisPlayerAdaptor::MinimumRate() const {
+    return server_.controls().minimumRate();
+}
+
+double MprisPlayerAdaptor::MaximumRate() const {
+    return server_.controls().maximumRate();
+}
+
 double MprisPlayerAdaptor::Volume() const {
     return server_.controls().volume();
 }

@@ -99,6 +99,7 @@ bool MprisServer::publish() {
     sentMetadata_ = mprisMetadata(controls_.track());
     sentAbilities_ = controls_.abilities();
     sentVolume_ = controls_.volume();
+    sentRate_ = controls_.rate();
     return true;
 }
 
@@ -130,6 +131,10 @@ void MprisServer::sendChanges() {
     if (const double volume = controls_.volume(); volume != sentVolume_) {
         sentVolume_ = volume;
         changed.insert(QStringLiteral("Volume"), volume);
+    }
+    if (const double rate = controls_.rate(); rate != sentRate_) {
+        sentRate_ = rate;
+        changed.insert(QStringLiteral("Rate"), rate);
     }
     if (!changed.isEmpty())
         emitPropertiesChanged(kPlayerInterface, changed);

@@ -46,6 +46,9 @@ public:
     virtual qint64 positionUs() = 0;
     virtual MediaAbilities abilities() = 0;
     virtual double volume() = 0; // 0..1
+    virtual double rate() = 0;   // the speed playing now; 1 is the recording's own
+    virtual double minimumRate() = 0;
+    virtual double maximumRate() = 0;
 
     virtual void play() = 0;
     virtual void pause() = 0;
@@ -56,11 +59,13 @@ public:
     // A place inside the current fragment.
     virtual void seekTo(qint64 us) = 0;
     virtual void setVolume(double volume) = 0;
+    // A rate out of range is ignored; 0 pauses, as the interface defines it.
+    virtual void setRate(double rate) = 0;
     virtual void raise() = 0;
     virtual void quit() = 0;
 
 signals:
-    // The status, the fragment, the abilities or the volume may have changed.
+    // The status, the fragment, the abilities, the volume or the rate may have changed.
     void changed();
     // The position jumped (a seek, a jump, a rewind); not sent as playback moves on.
     void seeked(qint64 positionUs);
@@ -109,6 +114,7 @@ private:
     QVariantMap sentMetadata_;
     MediaAbilities sentAbilities_;
     double sentVolume_ = -1;
+    double sentRate_ = -1;
 };
 
 } // namespace ortavina

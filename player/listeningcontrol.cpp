@@ -41,7 +41,7 @@ void Listening::store() {
         writeFileAtomically(path_, formatListening(settings_));
 }
 
-void Listening::setSpeed(int tenths) {
+void Listening::SetSpeed(int tenths) {
     settings_.speed = clampSpeed(tenths);
     playback_.SetSpeed(settings_.speed);
     store();
@@ -50,15 +50,15 @@ void Listening::setSpeed(int tenths) {
 }
 
 void Listening::Slower() {
-    setSpeed(settings_.speed - 1);
+    SetSpeed(settings_.speed - 1);
 }
 
 void Listening::Faster() {
-    setSpeed(settings_.speed + 1);
+    SetSpeed(settings_.speed + 1);
 }
 
 void Listening::NormalSpeed() {
-    setSpeed(kNormalSpeed);
+    SetSpeed(kNormalSpeed);
 }
 
 void Listening::StepSleep() {

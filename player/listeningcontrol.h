@@ -26,6 +26,8 @@ public:
     void Load(const QString& path);
     const ListeningSettings& Settings() const { return settings_; }
 
+    // Tenths, kept within 0.5 to 3.0.
+    void SetSpeed(int tenths);
     void Slower();
     void Faster();
     void NormalSpeed();
@@ -51,7 +53,6 @@ signals:
     void asleep(int fragment, int position);
 
 private:
-    void setSpeed(int tenths);
     void store();
 
     Playback& playback_;

@@ -71,11 +71,17 @@ void ScriptedBackend::requireOpen() const {
         throw AppError(kNoDeviceOpen);
 }
 
+bool ScriptedBackend::SetSpeed(double speed) {
+    settle(); // what played so far played at the old pace
+    speed_ = speed;
+    return true;
+}
+
 void ScriptedBackend::settle() {
     if (state_ != PlayerState::Playing)
         return;
     const qint64 now = clock_();
-    const qint64 at = position_ + (now - anchor_);
+    const qint64 at = position_ + static_cast<qint64>(double(now - anchor_) * speed_);
     anchor_ = now;
     if (at >= length_) {
         position_ = length_;

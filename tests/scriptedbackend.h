@@ -33,6 +33,8 @@ public:
     void Seek(int ms) override;
     bool External() const override { return external_; }
     void SetVolume(int v) override { volume = v; }
+    bool SetSpeed(double speed) override;
+    void SetFadeLevel(double level) override { fadeLevels.push_back(level); }
 
     // As if the device had got there by itself.
     void Force(PlayerState state, int position, std::optional<int> length = std::nullopt);
@@ -40,6 +42,7 @@ public:
     QString loaded;                // the file last opened
     int volume = -1;               // the last volume asked of an external player
     std::vector<QString> commands; // what an outside player would have been told, in order
+    std::vector<double> fadeLevels; // every level the fade asked for
 
 private:
     void requireOpen() const;
@@ -52,6 +55,7 @@ private:
     int position_ = 0; // at anchor_ while playing
     qint64 anchor_ = 0;
     int length_ = 1;
+    double speed_ = 1.0;
 };
 
 } // namespace ortavina::test

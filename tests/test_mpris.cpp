@@ -13,6 +13,9 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
+#include <QLabel>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -324,6 +327,32 @@ TEST(MediaControls, VolumeIsTheSlider) {
     ASSERT_TRUE(waitUntil([&] { return c.lastChange("Volume") == QVariant(0.25); }, 3000));
     EXPECT_TRUE(c.set(kPlayer, "Volume", 7.0)); // out of range: as far as the slider goes
     EXPECT_EQ(p.f.ui().Vol->value(), 100);
+}
+
+TEST(MediaControls, RateIsTheListeningSpeedKeptForTheBook) {
+    REQUIRE_BUS();
+    Published p;
+    Client& c = *p.client;
+    EXPECT_DOUBLE_EQ(c.get(kPlayer, "Rate").toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(c.get(kPlayer, "MinimumRate").toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(c.get(kPlayer, "MaximumRate").toDouble(), 3.0);
+    ASSERT_TRUE(c.set(kPlayer, "Rate", 1.5));
+    ASSERT_TRUE(waitUntil([&] { return p.f.playback().Speed() == 15; }, 3000));
+    EXPECT_EQ(p.f.form().ListeningLabel->text(), "1,5×");
+    EXPECT_TRUE(readFile(p.f.home.path() + "/three.listening").startsWith("speed=1.5\n"));
+    ASSERT_TRUE(waitUntil([&] { return c.lastChange("Rate") == QVariant(1.5); }, 3000));
+    // The keys move it as well, and the desktop hears of it.
+    p.form().N35Click();
+    ASSERT_TRUE(waitUntil([&] { return c.lastChange("Rate") == QVariant(1.6); }, 3000));
+    // Out of range, or not a number: nothing changes. 0 pauses, as the interface defines it.
+    for (const double wrong : {0.4, 3.1, std::nan("")})
+        c.set(kPlayer, "Rate", wrong);
+    p.tick();
+    EXPECT_EQ(p.f.playback().Speed(), 16);
+    ASSERT_EQ(p.state(), PlayerState::Playing);
+    c.set(kPlayer, "Rate", 0.0);
+    ASSERT_TRUE(waitUntil([&] { return p.state() == PlayerState::Paused; }, 3000));
+    EXPECT_EQ(p.f.playback().Speed(), 16);
 }
 
 TEST(MediaControls, ASecondCopyTakesAnInstanceName) {

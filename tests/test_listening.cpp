@@ -1,0 +1,296 @@
+// Listening comforts: the speed, the sleep timer and spoken feedback, on the scripted back-end
+// and its clock, with the speech service recorded.
+#include "bookmarks/bookmarkswindow.h"
+#include "bookmarks/settingsfile.h"
+#include "player/listening.h"
+#include "player/listeningcontrol.h"
+#include "support.h"
+#include "ui_mainwindow.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+// A book of two 20-second fragments, "Сон", the first titled "A - one".
+struct Bedside {
+    explicit Bedside(SleepTimings timings = {}, const QString& home = QString())
+        : f({}, {}, {}, timings) {
+        if (!home.isEmpty())
+            f.registry.value = home;
+        book.startIni({"bedside", "Сон", "start.htm", "mp3"});
+        book.pages();
+        const QByteArray tone = readFile(toneMp3());
+        book.write("mp3/1.mp3", tone.repeated(20) + id3v1("one", "A"));
+        book.write("mp3/2.mp3", tone.repeated(20) + id3v1("two", "A"));
+        f.form().FormCreate();
+    }
+    void press(const char* item) { f.form().command(item)->trigger(); }
+    Listening& listening() { return f.program->listening(); }
+    QString listeningFile() { return f.form().Book().HomePath + "/bedside.listening"; }
+    QString firstBookmark() {
+        TZakl& zakl = *f.form().Zakl;
+        return zakl.Count() > 0 ? TZakl::PositionText(zakl.Item(0)) : QString();
+    }
+    TempBook book;
+    FormFixture f;
+};
+
+SleepTimings quick(int fadeMs = 300) {
+    return SleepTimings{10, fadeMs, 20, 100};
+}
+
+} // namespace
+
+TEST(ListeningFile, ReadsWhatItWritesAndForgivesTheRest) {
+    const struct {
+        const char* name;
+        QByteArray text;
+        int speed;
+        bool speech;
+    } cases[] = {
+        {"written by us", "speed=1.5\nspeech=1\n", 15, true},
+        {"Windows line ends, spaces", "speech = 1\r\n speed= 2.0 \r\n", 20, true},
+        {"rounded to tenths", "speed=1.26\n", 13, false},
+        {"clamped", "speed=9\n", 30, false},
+        {"clamped below", "speed=0.1\n", 5, false},
+        {"not a number", "speed=fast\nspeech=yes\n", 10, false},
+        {"not finite", "speed=nan\nspeed=inf\n", 10, false},
+        {"empty", "", 10, false},
+        {"binary", QByteArray("\0\xff=\x01", 4), 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ListeningSettings s = parseListening(c.text);
+        EXPECT_EQ(s.speed, c.speed);
+        EXPECT_EQ(s.speech, c.speech);
+        EXPECT_EQ(parseListening(formatListening(s)), s);
+    }
+    EXPECT_EQ(formatListening({15, true}), "speed=1.5\nspeech=1\n");
+    EXPECT_EQ(formatListening({30, false}), "speed=3.0\nspeech=0\n");
+}
+
+TEST(ListeningFile, NamedBesideTheSettingsFileForEveryIdentifier) {
+    EXPECT_EQ(bookFilePath("/h", "a/b", ".listening"), "/h/a_b.listening");
+    EXPECT_EQ(settingsFilePath("/h/", "a\\b"), "/h/a_b.ini");
+    // A long identifier is cut to fit a file name, with the longer suffix too, and the same way
+    // every time.
+    const QString id = QString(200, QChar(0x0416)); // 400 bytes in UTF-8
+    const QString path = bookFilePath("/h", id, ".listening");
+    EXPECT_LE(QFile::encodeName(path.mid(3)).size(), 255);
+    EXPECT_TRUE(path.endsWith(".listening"));
+    EXPECT_EQ(path, bookFilePath("/h", id, ".listening"));
+    EXPECT_NE(path, bookFilePath("/h", id + "x", ".listening"));
+}
+
+TEST(ListeningText, SpeedsSleepChoicesAndTheIndicator) {
+    EXPECT_EQ(speedText(15), "1,5×");
+    EXPECT_EQ(speedText(5), "0,5×");
+    EXPECT_EQ(speedAnnouncement(30), "Скорость 3,0");
+    QStringList cycle;
+    SleepChoice c = SleepChoice::Off;
+    do {
+        cycle << sleepText(c);
+        c = nextSleepChoice(c);
+    } while (c != SleepChoice::Off && cycle.size() < 10);
+    EXPECT_EQ(cycle.join(" | "), "Таймер сна выключен | Таймер сна: 15 мин | Таймер сна: 30 мин | "
+                                 "Таймер сна: 45 мин | Таймер сна: 60 мин | "
+                                 "Таймер сна: до конца фрагмента");
+    EXPECT_EQ(listeningIndicator(10, SleepChoice::Off), "");
+    EXPECT_EQ(listeningIndicator(12, SleepChoice::Off), "1,2×");
+    EXPECT_EQ(listeningIndicator(10, SleepChoice::Minutes30), "☾30");
+    EXPECT_EQ(listeningIndicator(25, SleepChoice::FragmentEnd), "2,5× ☾ф");
+}
+
+TEST(Speed, KeysStepByTenthsWithinBoundsAndTheBookKeepsIt) {
+    QTemporaryDir home;
+    {
+        Bedside b({}, home.path());
+        const QByteArray settings = readFile(b.f.settingsFile());
+        EXPECT_TRUE(b.f.form().ListeningLabel->isHidden());
+        const int fullBar = b.f.ui().Track->width();
+        for (int i = 0; i < 5; ++i)
+            b.press("N35");
+        EXPECT_EQ(b.f.playback().Speed(), 15);
+        EXPECT_EQ(b.f.form().ListeningLabel->text(), "1,5×");
+        EXPECT_FALSE(b.f.form().ListeningLabel->isHidden());
+        EXPECT_LT(b.f.ui().Track->width(), fullBar); // room for the indicator
+        EXPECT_EQ(readFile(b.listeningFile()), "speed=1.5\nspeech=0\n");
+        // The settings file is as older versions wrote it.
+        EXPECT_EQ(readFile(b.f.settingsFile()), settings);
+
+        // Book time runs one and a half times as fast as the clock.
+        b.f.advance(2000);
+        EXPECT_EQ(b.f.backend().Position(), 3000);
+        EXPECT_EQ(b.f.ui().Time->text(), "00:03");
+
+        for (int i = 0; i < 20; ++i)
+            b.press("N35");
+        EXPECT_EQ(b.f.playback().Speed(), 30);
+        for (int i = 0; i < 30; ++i)
+            b.press("N34");
+        EXPECT_EQ(b.f.playback().Speed(), 5);
+        EXPECT_EQ(b.f.form().ListeningLabel->text(), "0,5×");
+        b.press("N34");
+        b.press("N35");
+        b.press("N35");
+        EXPECT_EQ(b.f.playback().Speed(), 7);
+        b.f.form().close();
+    }
+    {
+        Bedside again({}, home.path());
+        EXPECT_EQ(again.f.playback().Speed(), 7); // the book's own choice, from its start
+        again.press("N36");
+        EXPECT_EQ(again.f.playback().Speed(), 10);
+        EXPECT_TRUE(again.f.form().ListeningLabel->isHidden());
+        EXPECT_EQ(again.f.ui().Track->width(), 351);
+        EXPECT_EQ(readFile(again.listeningFile()), "speed=1.0\nspeech=0\n");
+    }
+}
+
+TEST(Speed, AListeningFileThatCannotBeWrittenCostsNothingElse) {
+    Bedside b;
+    ASSERT_TRUE(QDir().mkpath(b.listeningFile())); // a folder in its place
+    b.press("N35");
+    EXPECT_EQ(b.f.playback().Speed(), 11);
+    EXPECT_TRUE(b.f.dialogs.messages.empty());
+    EXPECT_TRUE(QFileInfo(b.listeningFile()).isDir());
+}
+
+TEST(SleepTimer, FadesThenPausesWithABookmarkWhereTheFadeBegan) {
+    Bedside b(quick());
+    b.f.advance(5000);
+    b.press("N37"); // 15 "minutes" of 10 ms: less than the fade, so it fades at once
+    EXPECT_EQ(b.listening().Sleep().Choice(), SleepChoice::Minutes15);
+    EXPECT_EQ(b.f.form().ListeningLabel->text(), "☾15");
+    EXPECT_EQ(b.f.form().command("N37")->text(), "Таймер сна: 15 мин");
+    ASSERT_TRUE(waitUntil([&] { return b.listening().Sleep().Fading(); }, 2000));
+    b.f.advance(1000); // the book plays on while it fades
+    ASSERT_TRUE(waitUntil([&] { return b.f.backend().State() == PlayerState::Paused; }, 3000));
+    EXPECT_EQ(b.firstBookmark(), "0,5000");
+    EXPECT_TRUE(b.f.ui().ToolButton2->isChecked());
+    // Down step by step to silence, then back to full level for whatever plays next.
+    const std::vector<double>& levels = b.f.scripted->fadeLevels;
+    ASSERT_GE(levels.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(levels.begin(), levels.end() - 1, std::greater<>()));
+    EXPECT_LT(levels.front(), 1.0);
+    EXPECT_EQ(levels.end()[-2], 0.0);
+    EXPECT_EQ(levels.back(), 1.0);
+    EXPECT_EQ(b.listening().Sleep().Choice(), SleepChoice::Off);
+    EXPECT_TRUE(b.f.form().ListeningLabel->isHidden());
+    EXPECT_EQ(b.f.form().command("N37")->text(), "Таймер сна");
+}
+
+TEST(SleepTimer, AnyCommandDuringTheFadeBringsTheSoundBack) {
+    for (const char* command : {"N17", "N8", "N37"}) {
+        SCOPED_TRACE(command);
+        Bedside b(quick(2000));
+        b.f.advance(3000);
+        b.press("N37");
+        ASSERT_TRUE(waitUntil([&] { return b.listening().Sleep().Fading(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return b.f.scripted->fadeLevels.size() >= 2; }, 2000));
+        b.press(command);
+        EXPECT_FALSE(b.listening().Sleep().Fading());
+        EXPECT_EQ(b.f.scripted->fadeLevels.back(), 1.0);
+        EXPECT_EQ(b.f.backend().State(), PlayerState::Playing);
+        // The sleep key itself starts the timer again from its first choice.
+        EXPECT_EQ(b.listening().Sleep().Choice(), qstrcmp(command, "N37") == 0
+                                                      ? SleepChoice::Minutes15
+                                                      : SleepChoice::Off);
+        if (qstrcmp(command, "N37") == 0)
+            b.press("N36"); // a command, and not the timer's: off again
+        waitUntil([] { return false; }, 100);
+        EXPECT_EQ(b.f.backend().State(), PlayerState::Playing);
+    }
+}
+
+TEST(SleepTimer, TheEndOfTheFragmentIsReckonedAtTheSpeedPlaying) {
+    Bedside b(SleepTimings{60000, 400, 20, 100});
+    for (int i = 0; i < 10; ++i)
+        b.press("N35"); // 2.0
+    for (int i = 0; i < 5; ++i)
+        b.press("N37");
+    ASSERT_EQ(b.listening().Sleep().Choice(), SleepChoice::FragmentEnd);
+    // 20 s of book at 2.0 leave 10 s of clock: no fade yet.
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(b.listening().Sleep().Fading());
+    // 1.2 s of book before the end is 0.6 s of clock: the fade (0.4 s) and the margin (0.1 s)
+    // start within it.
+    const int place = b.f.backend().Length() - 1200;
+    b.f.playback().SeekTo(place);
+    ASSERT_TRUE(waitUntil([&] { return b.listening().Sleep().Fading(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return b.f.backend().State() == PlayerState::Paused; }, 2000));
+    EXPECT_EQ(b.f.playback().CurrentFragment(), 0);
+    EXPECT_EQ(b.firstBookmark(), QStringLiteral("0,%1").arg(place));
+}
+
+TEST(SleepTimer, WhenTheBookGoesOnDuringTheFadeItStopsThere) {
+    Bedside b(SleepTimings{60000, 5000, 20, 100});
+    for (int i = 0; i < 5; ++i)
+        b.press("N37");
+    // The fade starts at once and would outlast the fragment.
+    const int place = b.f.backend().Length() - 1000;
+    b.f.playback().SeekTo(place);
+    ASSERT_TRUE(waitUntil([&] { return b.listening().Sleep().Fading(); }, 1000));
+    b.f.advance(1500); // the end: the book goes on to the next fragment
+    ASSERT_TRUE(waitUntil([&] { return b.f.backend().State() == PlayerState::Paused; }, 2000));
+    EXPECT_EQ(b.f.playback().CurrentFragment(), 1);
+    EXPECT_EQ(b.firstBookmark(), QStringLiteral("0,%1").arg(place));
+    EXPECT_EQ(TZakl::Caption(b.f.form().Zakl->Item(0)).left(7), "A - one");
+}
+
+TEST(SpokenFeedback, TitlesAndBookmarkResultsAreSpokenOnlyWhenOn) {
+    Bedside b;
+    RecordingSpeech& speech = *b.f.speech;
+    b.press("N4");
+    b.press("N8");
+    EXPECT_TRUE(speech.said.isEmpty()); // off unless asked for
+    EXPECT_FALSE(b.f.form().command("N38")->isChecked());
+
+    b.press("N38");
+    EXPECT_TRUE(b.f.form().command("N38")->isChecked());
+    EXPECT_EQ(readFile(b.listeningFile()), "speed=1.0\nspeech=1\n");
+    speech.said.clear();
+    b.press("N5");
+    EXPECT_EQ(speech.said, QStringList{"A - one"}); // the title line, once
+    b.press("N8");
+    EXPECT_EQ(speech.said.last(), "Закладка поставлена");
+    b.press("N35");
+    EXPECT_EQ(speech.said.last(), "Скорость 1,1");
+    b.press("N37");
+    EXPECT_EQ(speech.said.last(), "Таймер сна: 15 мин");
+    b.f.form().Zakl->SelectFirst();
+    const QString caption = TZakl::Caption(b.f.form().Zakl->Item(0));
+    emit b.f.form().Zakl->resumeRequested();
+    EXPECT_EQ(speech.said.last(), caption);
+    b.f.dialogs.answer(MbResult::Ok);
+    b.press("N19");
+    EXPECT_EQ(speech.said.last(), "Закладка удалена");
+
+    b.press("N38");
+    const int before = speech.said.size();
+    b.press("N4");
+    b.press("N8");
+    EXPECT_EQ(speech.said.size(), before);
+}
+
+TEST(SpokenFeedback, TheOptionSaysWhenTheServiceIsNotThere) {
+    Bedside b;
+    b.f.speech->available = false;
+    b.press("N38");
+    EXPECT_EQ(b.f.speech->probes, 1);
+    EXPECT_EQ(b.f.form().command("N38")->text(),
+              "Озвучивать названия (speech-dispatcher недоступен)");
+    // Everything else goes on as before.
+    b.press("N4");
+    EXPECT_EQ(b.f.playback().CurrentFragment(), 1);
+    EXPECT_EQ(b.f.backend().State(), PlayerState::Playing);
+    b.press("N38");
+    EXPECT_EQ(b.f.form().command("N38")->text(), "Озвучивать названия");
+}

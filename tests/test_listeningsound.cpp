@@ -1,0 +1,155 @@
+// Listening comforts on the real engine and the real sound server, and the real speech service.
+#include "bookmarks/bookmarkswindow.h"
+#include "platform/speech.h"
+#include "player/listeningcontrol.h"
+#include "support.h"
+#include "ui_mainwindow.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+// A book of one 20-second tone, played by the built-in player.
+struct Heard {
+    explicit Heard(SleepTimings timings = {}) : f(makeMpv, {}, {}, timings) {
+        book.startIni({"heard", "Слушаю", "start.htm", "mp3"});
+        book.pages();
+        book.write("mp3/1.mp3", readFile(toneMp3()).repeated(20));
+        f.form().FormCreate();
+    }
+    void press(const char* item) { f.form().command(item)->trigger(); }
+    // The test sound server holds back its first two seconds: from then on, the position moves.
+    bool soundFlows() {
+        return waitUntil([&] { return f.backend().Position() >= 500; }, 8000);
+    }
+    TempBook book;
+    FormFixture f;
+};
+
+// The level of the program's stream on the sound server, in percent; -1 when it has none.
+int streamLevel() {
+    QProcess pactl;
+    pactl.start("pactl", {"list", "sink-inputs"});
+    pactl.waitForFinished(5000);
+    const QString out = QString::fromUtf8(pactl.readAllStandardOutput());
+    const QRegularExpressionMatch m =
+        QRegularExpression(R"(\n\s*Volume:[^\n]*?(\d+)%)").match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+bool soundServerHere() {
+    return QProcess::execute("pactl", {"info"}) == 0;
+}
+
+} // namespace
+
+TEST(HeardSpeed, TwiceAsFastTheTimeShownIsBookTimeAndABookmarkResumesThere) {
+    Heard h;
+    for (int i = 0; i < 10; ++i)
+        h.press("N35");
+    ASSERT_EQ(h.f.playback().Speed(), 20);
+    ASSERT_TRUE(h.soundFlows());
+    const int from = h.f.backend().Position();
+    waitUntil([] { return false; }, 2000);
+    const int at = h.f.backend().Position();
+    EXPECT_NEAR(at - from, 4000, 500); // two seconds of clock, four of book
+    h.f.playback().Timer1Timer();
+    EXPECT_EQ(h.f.ui().Time->text(), QStringLiteral("00:%1").arg(at / 1000, 2, 10, QChar('0')));
+
+    h.press("N8");
+    const QString place = TZakl::PositionText(h.f.form().Zakl->Item(0));
+    const int marked = place.section(',', 1).toInt();
+    EXPECT_NEAR(marked, at, 300);
+    h.press("N36");
+    ASSERT_EQ(h.f.playback().Speed(), 10);
+    h.f.form().Zakl->SelectFirst();
+    h.f.form().ResumeBookmark();
+    // A bookmark resumes a second before its place, in book time whatever the speed.
+    EXPECT_NEAR(h.f.backend().Position(), marked - 1000, 150);
+    const int resumed = h.f.backend().Position();
+    QElapsedTimer clock;
+    clock.start();
+    waitUntil([&] { return h.f.backend().Position() >= resumed + 1500; }, 6000);
+    const qint64 took = clock.elapsed();
+    EXPECT_GT(took, 1200); // at the book's own pace again
+}
+
+TEST(HeardSleep, TheStreamFadesOnTheSoundServerThenPausesWithABookmark) {
+    if (!soundServerHere())
+        GTEST_SKIP() << "no sound server";
+    Heard h(SleepTimings{100, 3000, 100, 500});
+    ASSERT_TRUE(h.soundFlows());
+    ASSERT_EQ(streamLevel(), 100);
+    int fadeFrom = -1;
+    std::vector<int> levels;
+    h.press("N37"); // 15 "minutes" of 100 ms: 1.5 s, the last 3 s of them fading
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (fadeFrom < 0 && h.f.program->listening().Sleep().Fading())
+                fadeFrom = h.f.backend().Position();
+            return fadeFrom >= 0;
+        },
+        3000));
+    while (h.f.backend().State() == PlayerState::Playing && levels.size() < 60) {
+        levels.push_back(streamLevel());
+        waitUntil([] { return false; }, 100);
+    }
+    EXPECT_EQ(h.f.backend().State(), PlayerState::Paused);
+    ASSERT_GE(levels.size(), 5u);
+    EXPECT_LT(*std::min_element(levels.begin(), levels.end()), 50); // it fell, on the server
+    EXPECT_GT(levels.front(), levels.back());
+    const QString place = TZakl::PositionText(h.f.form().Zakl->Item(0));
+    EXPECT_NEAR(place.section(',', 1).toInt(), fadeFrom, 150);
+    // Paused at full level again: the next sound is heard as before, and nothing low is kept.
+    EXPECT_TRUE(waitUntil([] { return streamLevel() == 100; }, 2000));
+}
+
+TEST(SpeechService, TextReachesSpeechDispatcherAndAnAbsentOneIsToldOf) {
+    const QString daemon = QStandardPaths::findExecutable("speech-dispatcher");
+    if (daemon.isEmpty())
+        GTEST_SKIP() << "no speech-dispatcher";
+    QTemporaryDir dir;
+    const QString said = dir.path() + "/said.log";
+    const QString socket = dir.path() + "/speechd.sock";
+    QProcess service;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORTAVINA_SPEECH_LOG", said);
+    service.setProcessEnvironment(env);
+    service.start(daemon, {"-s", "-t", "0", "-c", "unix_socket", "-S", socket, "-P",
+                           dir.path() + "/pid", "-L", dir.path(), "-C",
+                           QStringLiteral(ORTAVINA_SOURCE_DIR "/tests/speechd")});
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(socket); }, 5000));
+
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "present" : "absent");
+        qputenv("SPEECHD_ADDRESS",
+                ("unix_socket:" + (present ? socket : dir.path() + "/none.sock")).toUtf8());
+        SpeechDispatcher speech;
+        QSignalSpy told(&speech, &Speech::availabilityChanged);
+        QElapsedTimer clock;
+        clock.start();
+        speech.Probe();
+        speech.Say("Глава первая. «Кот» & $HOME");
+        EXPECT_LT(clock.elapsed(), 50); // nothing waits on the service
+        ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }, 5000));
+        EXPECT_EQ(told.front().front().toBool(), present);
+        if (present) {
+            ASSERT_TRUE(waitUntil([&] { return readFile(said).contains("«Кот»"); }, 5000));
+            // The test service writes each sentence it speaks on a line of its own.
+            EXPECT_EQ(QString::fromUtf8(readFile(said)).simplified(), "Глава первая. «Кот» & $HOME");
+        }
+    }
+    qunsetenv("SPEECHD_ADDRESS");
+    service.terminate();
+    service.waitForFinished(3000);
+}
