@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "support.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 using namespace ortavina;
@@ -124,6 +125,30 @@ TEST_P(BackendContract, SeekBeyondTheEndIsTakenAsTheEnd) {
     backend->Play();
     EXPECT_EQ(backend->State(), PlayerState::Playing);
     EXPECT_LT(backend->Position(), 300);
+}
+
+TEST_P(BackendContract, ASpeedItTakesRunsTheFragmentsOwnTimeFaster) {
+    const QString sixteen = dir.path() + "/sixteen.mp3";
+    writeFile(sixteen, readFile(toneMp3()).repeated(16));
+    backend->Load(sixteen);
+    const int length = backend->Length();
+    // A back-end may refuse a speed; then it plays at the fragment's own pace.
+    const bool taken = backend->SetSpeed(2.0);
+    EXPECT_EQ(backend->Length(), length); // lengths stay in the fragment's own time
+    backend->Play();
+    // The test sound server holds back its first two seconds.
+    ASSERT_TRUE(waitUntil([&] { return backend->Position() > 1500; }, 8000));
+    auto pace = [&](int ms) {
+        const int from = backend->Position();
+        QElapsedTimer clock;
+        clock.start();
+        run(ms);
+        return double(backend->Position() - from) / double(clock.elapsed());
+    };
+    EXPECT_NEAR(pace(1500), taken ? 2.0 : 1.0, 0.3) << (taken ? "taken" : "refused");
+    EXPECT_TRUE(backend->SetSpeed(1.0));
+    run(2500); // what the sound server still holds was played at the old pace
+    EXPECT_NEAR(pace(1000), 1.0, 0.3);
 }
 
 TEST_P(BackendContract, LoadingAnotherFileClosesThePreviousOne) {
