@@ -4,7 +4,7 @@
 
 #include "app/application.h"
 #include "app/mediacontrols.h"
-#include "ui_mainwindow.h"
+#include "bookmarks/settingsfile.h"
 #include "platform/beeper.h"
 #include "platform/defaultplayer.h"
 #include "platform/dialogs.h"
@@ -20,12 +20,12 @@
 #include "platform/speech.h"
 #include "platform/terminationsignals.h"
 #include "platform/windowsystem.h"
-#include "bookmarks/settingsfile.h"
 #include "player/besidefragment.h"
 #include "player/listeningcontrol.h"
 #include "player/mainwindow.h"
 #include "player/texts.h"
 #include "player/volume.h"
+#include "ui_mainwindow.h"
 #include "winamp/externalplayer.h"
 #include "windows/comfortreading.h"
 
@@ -194,14 +194,13 @@ int runApplication(int argc, char** argv) {
                 return nullptr; // not connected: the built-in player takes over
             return winamp;
         };
-        Program program(Seams{dialogs, registry, &beeper,
-                              [] { return std::make_unique<MpvPlayer>(); }, connectExternal,
-                              [] { return std::make_unique<PulseMixer>(); },
-                              [] { return defaultAudioPlayerCommand(); }, &programs, &shell,
-                              [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
-                              ComfortReading::besideExecutable(),
-                              [] { return std::make_unique<SpeechDispatcher>(); },
-                              sleepTimingsFromEnvironment()});
+        Program program(Seams{
+            dialogs, registry, &beeper, [] { return std::make_unique<MpvPlayer>(); },
+            connectExternal, [] { return std::make_unique<PulseMixer>(); },
+            [] { return defaultAudioPlayerCommand(); }, &programs, &shell,
+            [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+            ComfortReading::besideExecutable(), [] { return std::make_unique<SpeechDispatcher>(); },
+            sleepTimingsFromEnvironment()});
         // Ended from outside, or by the end of the desktop session: the same as the close box
         // (halt, a bookmark where playback was, the settings file written), once.
         TerminationSignals endings;

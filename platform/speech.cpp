@@ -32,7 +32,8 @@ public:
             else
                 probe_ = true;
         }
-        QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { run(); }, Qt::QueuedConnection);
     }
 
     void disconnect() {

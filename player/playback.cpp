@@ -135,8 +135,8 @@ void Playback::scheduleNextTick() {
     if (due < 0)
         return;
     // Book time passes speed times faster than the clock.
-    qint64 wait = std::max<qint64>((qint64{due} - now.position) * kNormalSpeed / speed_, 0) +
-                  kDueMarginMs;
+    qint64 wait =
+        std::max<qint64>((qint64{due} - now.position) * kNormalSpeed / speed_, 0) + kDueMarginMs;
     // While the sound is held up the position stands still: look no more often than a poll would.
     if (now.position == scheduledFrom_)
         wait = std::max<qint64>(wait, kPollMs);

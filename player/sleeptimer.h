@@ -13,9 +13,9 @@ class Playback;
 // How long the sleep timer's steps take; tests shorten them.
 struct SleepTimings {
     int minuteMs = 60 * 1000;
-    int fadeMs = 10 * 1000;   // the fade over the last seconds
-    int stepMs = 100;         // the fade's steps
-    int endMarginMs = 1000;   // "end of this fragment" is quiet this long before the end
+    int fadeMs = 10 * 1000; // the fade over the last seconds
+    int stepMs = 100;       // the fade's steps
+    int endMarginMs = 1000; // "end of this fragment" is quiet this long before the end
 };
 
 // The sleep timer: after the chosen minutes, or near the end of the fragment playing, the sound

@@ -39,9 +39,9 @@ public:
     // As if the device had got there by itself.
     void Force(PlayerState state, int position, std::optional<int> length = std::nullopt);
 
-    QString loaded;                // the file last opened
-    int volume = -1;               // the last volume asked of an external player
-    std::vector<QString> commands; // what an outside player would have been told, in order
+    QString loaded;                 // the file last opened
+    int volume = -1;                // the last volume asked of an external player
+    std::vector<QString> commands;  // what an outside player would have been told, in order
     std::vector<double> fadeLevels; // every level the fade asked for
 
 private:

@@ -42,8 +42,7 @@ int streamLevel() {
     pactl.start("pactl", {"list", "sink-inputs"});
     pactl.waitForFinished(5000);
     const QString out = QString::fromUtf8(pactl.readAllStandardOutput());
-    const QRegularExpressionMatch m =
-        QRegularExpression(R"(\n\s*Volume:[^\n]*?(\d+)%)").match(out);
+    const QRegularExpressionMatch m = QRegularExpression(R"(\n\s*Volume:[^\n]*?(\d+)%)").match(out);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -125,9 +124,9 @@ TEST(SpeechService, TextReachesSpeechDispatcherAndAnAbsentOneIsToldOf) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ORTAVINA_SPEECH_LOG", said);
     service.setProcessEnvironment(env);
-    service.start(daemon, {"-s", "-t", "0", "-c", "unix_socket", "-S", socket, "-P",
-                           dir.path() + "/pid", "-L", dir.path(), "-C",
-                           QStringLiteral(ORTAVINA_SOURCE_DIR "/tests/speechd")});
+    service.start(daemon,
+                  {"-s", "-t", "0", "-c", "unix_socket", "-S", socket, "-P", dir.path() + "/pid",
+                   "-L", dir.path(), "-C", QStringLiteral(ORTAVINA_SOURCE_DIR "/tests/speechd")});
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(socket); }, 5000));
 
     for (const bool present : {true, false}) {
@@ -146,7 +145,8 @@ TEST(SpeechService, TextReachesSpeechDispatcherAndAnAbsentOneIsToldOf) {
         if (present) {
             ASSERT_TRUE(waitUntil([&] { return readFile(said).contains("«Кот»"); }, 5000));
             // The test service writes each sentence it speaks on a line of its own.
-            EXPECT_EQ(QString::fromUtf8(readFile(said)).simplified(), "Глава первая. «Кот» & $HOME");
+            EXPECT_EQ(QString::fromUtf8(readFile(said)).simplified(),
+                      "Глава первая. «Кот» & $HOME");
         }
     }
     qunsetenv("SPEECHD_ADDRESS");
