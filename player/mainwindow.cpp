@@ -455,6 +455,10 @@ void TForm1::ResumeBookmark() {
 
 void TForm1::PauseWithBookmarkAt(int fragment, int position) {
     if (playback_.Backend().State() == PlayerState::Playing) {
+        // Play goes on from where the fade began, and a close leaves its bookmark there too. The
+        // built-in player is still silent at the end of its fade, so the jump back is not heard.
+        if (fragment == playback_.CurrentFragment() && !playback_.Backend().External())
+            playback_.SeekTo(position);
         playback_.Pause();
         ShowTransport(TransportButton::Pause);
     }

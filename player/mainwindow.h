@@ -108,7 +108,7 @@ public:
     void N36Click(); // the book's own speed
     void N37Click(); // the sleep timer's next choice
     void N38Click(); // spoken titles on and off
-    // The sleep timer's end: pause, with a bookmark where the fade began.
+    // The sleep timer's end: pause where the fade began, with a bookmark there.
     void PauseWithBookmarkAt(int fragment, int position);
     void VolChange(int value);
     void N17Click(); // volume up

@@ -175,6 +175,7 @@ TEST(SleepTimer, FadesThenPausesWithABookmarkWhereTheFadeBegan) {
     ASSERT_TRUE(waitUntil([&] { return b.f.backend().State() == PlayerState::Paused; }, 3000));
     EXPECT_EQ(b.firstBookmark(), "0,5000");
     EXPECT_TRUE(b.f.ui().ToolButton2->isChecked());
+    EXPECT_EQ(b.f.backend().Position(), 5000); // play goes on from there
     // Down step by step to silence, then back to full level for whatever plays next.
     const std::vector<double>& levels = b.f.scripted->fadeLevels;
     ASSERT_GE(levels.size(), 4u);
@@ -185,6 +186,9 @@ TEST(SleepTimer, FadesThenPausesWithABookmarkWhereTheFadeBegan) {
     EXPECT_EQ(b.listening().Sleep().Choice(), SleepChoice::Off);
     EXPECT_TRUE(b.f.form().ListeningLabel->isHidden());
     EXPECT_EQ(b.f.form().command("N37")->text(), "Таймер сна");
+    // Closing leaves its bookmark at the same place: the next start resumes there.
+    b.f.form().close();
+    EXPECT_EQ(b.firstBookmark(), "0,5000");
 }
 
 TEST(SleepTimer, AnyCommandDuringTheFadeBringsTheSoundBack) {

@@ -109,6 +109,8 @@ TEST(HeardSleep, TheStreamFadesOnTheSoundServerThenPausesWithABookmark) {
     EXPECT_GT(levels.front(), levels.back());
     const QString place = TZakl::PositionText(h.f.form().Zakl->Item(0));
     EXPECT_NEAR(place.section(',', 1).toInt(), fadeFrom, 150);
+    // Paused where the fade began: play goes on from there.
+    EXPECT_NEAR(h.f.backend().Position(), fadeFrom, 300);
     // Paused at full level again: the next sound is heard as before, and nothing low is kept.
     EXPECT_TRUE(waitUntil([] { return streamLevel() == 100; }, 2000));
 }
