@@ -47,7 +47,6 @@ TForm1::TForm1(Platform& platform, Playback& playback, Volume& volume, QWidget* 
     ui->ToolBar1->setEnabled(false);
     ListeningLabel = new QLabel(ui->Panel2);
     ListeningLabel->setObjectName(QStringLiteral("ListeningLabel"));
-    ListeningLabel->setAccessibleName(QStringLiteral("Скорость и таймер сна"));
     ListeningLabel->setAlignment(Qt::AlignCenter);
     ListeningLabel->hide();
     playback_.SetHost(this);
@@ -284,7 +283,8 @@ void TForm1::showListening() {
         ui->Track->setGeometry(bar.adjusted(0, 0, -width, 0));
         ListeningLabel->setGeometry(bar.right() - width + 1, bar.top(), width + 18, bar.height());
         ListeningLabel->setText(text);
-        ListeningLabel->setAccessibleDescription(listening_->IndicatorDescription());
+        // A screen reader reads the words, not the signs.
+        ListeningLabel->setAccessibleName(listening_->IndicatorDescription());
         ListeningLabel->show();
     }
     if (QAction* sleep = command("N37")) {

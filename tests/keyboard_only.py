@@ -139,3 +139,32 @@ key("Down", "Down", "Return")
 wait_for("the illustration page's second link plays its fragment",
          lambda: "Дополнение. Первое" in title())
 ok("the arrow keys and Enter follow the pages' links")
+
+
+def indicator():
+    """What the speed and sleep indicator says to a screen reader; empty while it is hidden."""
+    for node in walk(window(MAIN)):
+        if node.getRoleName() == "label" and node.name.startswith(("Скорость", "Таймер сна")) \
+                and node.getState().contains(pyatspi.STATE_SHOWING):
+            return node.name
+    return ""
+
+
+key("F4")
+wait_for("F4 activates the bookmarks window", lambda: active() == "Закладки")
+key("F7", "F7")
+wait_for("F7 twice shows the speed", lambda: indicator() == "Скорость 1,2")
+key("F9")
+wait_for("F9 sets the sleep timer", lambda: indicator() == "Скорость 1,2. Таймер сна: 15 мин")
+key("F8")
+wait_for("F8 goes back to the book's own speed", lambda: indicator() == "Таймер сна: 15 мин")
+# Paused, so that "to the end of the fragment" cannot start its fade on the way round.
+key("ctrl+p")
+wait_for("Ctrl+P pauses", lambda: pressed("Пауза"))
+key("F9", "F9", "F9")
+wait_for("F9 steps on to 60 minutes", lambda: indicator() == "Таймер сна: 60 мин")
+key("F9")
+wait_for("F9 then waits for the fragment's end", lambda: indicator() == "Таймер сна: до конца фрагмента")
+key("F9")
+wait_for("F9 steps round to off, and the indicator goes", lambda: indicator() == "")
+ok("F7, F8 and F9 show the speed and the sleep timer, read in words")
