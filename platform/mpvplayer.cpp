@@ -252,7 +252,10 @@ double MpvPlayer::readDouble(const char* name, double fallback) {
 }
 
 void MpvPlayer::refreshPosition() {
-    timePos_ = readDouble("time-pos", timePos_);
+    // Halting what plays keeps the place reached: just after a seek the engine may still report
+    // less while its output refills (see Position).
+    const double engine = readDouble("time-pos", timePos_);
+    timePos_ = mode_ == Mode::Playing ? std::max(timePos_, engine) : engine;
     int flag = 0;
     if (mpv_get_property(mpv_, "eof-reached", MPV_FORMAT_FLAG, &flag) >= 0)
         eof_ = flag != 0;

@@ -99,6 +99,24 @@ TEST_P(BackendContract, PlayPauseToggleStopAndSeek) {
     EXPECT_TRUE(waitUntil([&] { return backend->Position() > 1600; }, 4000));
 }
 
+TEST_P(BackendContract, APauseJustAfterASeekAndPlayStaysWhereItWasSent) {
+    const QString sixteen = dir.path() + "/sixteen.mp3";
+    writeFile(sixteen, readFile(toneMp3()).repeated(16));
+    backend->Load(sixteen);
+    backend->SetSpeed(1.5); // with the time stretching in the chain, where the engine takes it
+    backend->Play();
+    ASSERT_TRUE(waitUntil([&] { return backend->Position() > 500; }, 8000));
+    // The way back to where a fade began, while the sound server still holds what played.
+    for (const int target : {6000, 3000, 9000}) {
+        backend->Pause();
+        backend->Seek(target);
+        backend->Play();
+        backend->Pause();
+        EXPECT_EQ(backend->State(), PlayerState::Paused);
+        EXPECT_NEAR(backend->Position(), target, 300);
+    }
+}
+
 TEST_P(BackendContract, PauseDoesNothingWhenStopped) {
     backend->Load(tone);
     backend->Pause();

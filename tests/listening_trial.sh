@@ -260,6 +260,10 @@ ok "asleep: paused at 100 %, the bookmark ${off} ms from where the fade began"
 # Paused where the fade began, so that Play goes on from there.
 paused_at=$(($(position_us) / 1000))
 off=$((paused_at - fade_from))
-[ "${off#-}" -le 1500 ] || fail "paused at ${paused_at} ms, ${off} ms from where the fade began"
+[ "${off#-}" -le 1500 ] || {
+  sleep 1
+  fail "paused at ${paused_at} ms, ${off} ms from where the fade began (a second later: $(status)" \
+    "at $(position_us) us of fragment $(fragment))"
+}
 ok "paused ${off} ms from where the fade began"
 exit 0
