@@ -3,7 +3,6 @@
 #include "ui_mainwindow.h"
 
 #include "app/application.h"
-#include "player/listening.h"
 #include "player/listeningcontrol.h"
 #include "player/mainwindow.h"
 #include "player/playback.h"

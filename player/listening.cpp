@@ -40,12 +40,21 @@ QByteArray formatListening(const ListeningSettings& s) {
            "\nspeech=" + (s.speech ? "1" : "0") + '\n';
 }
 
+namespace {
+
+// "1,5": the speed as Russian writes a decimal.
+QString tenthsText(int tenths) {
+    return QStringLiteral("%1,%2").arg(tenths / 10).arg(tenths % 10);
+}
+
+} // namespace
+
 QString speedText(int tenths) {
-    return QStringLiteral("%1,%2×").arg(tenths / 10).arg(tenths % 10);
+    return tenthsText(tenths) + QStringLiteral("×");
 }
 
 QString speedAnnouncement(int tenths) {
-    return QStringLiteral("Скорость %1,%2").arg(tenths / 10).arg(tenths % 10);
+    return QStringLiteral("Скорость ") + tenthsText(tenths);
 }
 
 SleepChoice nextSleepChoice(SleepChoice choice) {
@@ -98,6 +107,15 @@ QString listeningIndicator(int speedTenths, SleepChoice sleep) {
     else if (sleep != SleepChoice::Off)
         parts << QStringLiteral("☾%1").arg(sleepMinutes(sleep));
     return parts.join(QLatin1Char(' '));
+}
+
+QString listeningDescription(int speedTenths, SleepChoice sleep) {
+    QStringList parts;
+    if (speedTenths != kNormalSpeed)
+        parts << speedAnnouncement(speedTenths);
+    if (sleep != SleepChoice::Off)
+        parts << sleepText(sleep);
+    return parts.join(QStringLiteral(". "));
 }
 
 } // namespace ortavina

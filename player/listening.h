@@ -40,5 +40,7 @@ QString sleepText(SleepChoice choice);
 // The main window's indicator beside the position bar: "1,5×", "☾30", "1,5× ☾30", "☾ф"; empty
 // when the speed is the book's own and no timer is set.
 QString listeningIndicator(int speedTenths, SleepChoice sleep);
+// The indicator in words, as a screen reader reads it: "Скорость 1,5. Таймер сна: 30 мин".
+QString listeningDescription(int speedTenths, SleepChoice sleep);
 
 } // namespace ortavina

@@ -92,12 +92,7 @@ QString Listening::Indicator() const {
 }
 
 QString Listening::IndicatorDescription() const {
-    QStringList parts;
-    if (playback_.Speed() != kNormalSpeed)
-        parts << speedAnnouncement(playback_.Speed());
-    if (sleep_.Choice() != SleepChoice::Off)
-        parts << sleepText(sleep_.Choice());
-    return parts.join(QStringLiteral(". "));
+    return listeningDescription(playback_.Speed(), sleep_.Choice());
 }
 
 } // namespace ortavina

@@ -43,7 +43,6 @@ public:
     // The menu's caption for the speech item; says when the service is not there.
     QString SpeechCaption() const;
     QString Indicator() const;
-    // The indicator in words, as a screen reader reads it: "Скорость 1,5. Таймер сна: 30 мин".
     QString IndicatorDescription() const;
 
 signals:

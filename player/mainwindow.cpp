@@ -265,6 +265,8 @@ void TForm1::SetComfortReading(ComfortReading* reading) {
 
 void TForm1::SetListening(Listening* listening) {
     listening_ = listening;
+    if (QAction* speech = command("N38"))
+        speech->setCheckable(true);
     connect(listening, &Listening::changed, this, &TForm1::showListening);
     showListening();
 }
@@ -293,7 +295,6 @@ void TForm1::showListening() {
                                                   : sleepText(choice));
     }
     if (QAction* speech = command("N38")) {
-        speech->setCheckable(true);
         speech->setChecked(listening_->Settings().speech);
         speech->setText(listening_->SpeechCaption());
     }

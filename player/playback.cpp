@@ -79,10 +79,9 @@ void Playback::SetSpeed(int tenths) {
 }
 
 void Playback::applySpeed() {
-    // The player that is not chosen goes back to the book's own pace.
-    PlaybackBackend& other = &Backend() == mediaPlayer_.get() && winamp_ ? *winamp_ : *mediaPlayer_;
-    if (&other != &Backend())
-        other.SetSpeed(1.0);
+    // The built-in player, when not the one chosen, goes back to the book's own pace.
+    if (&Backend() != mediaPlayer_.get())
+        mediaPlayer_->SetSpeed(1.0);
     const int speed = Backend().SetSpeed(wantedSpeed_ / 10.0) ? wantedSpeed_ : kNormalSpeed;
     if (speed != speed_) {
         speed_ = speed;

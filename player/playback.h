@@ -126,7 +126,6 @@ public:
     // The listening speed in tenths (10: the book's own pace), asked of whichever back-end plays.
     // Positions, lengths and bookmarks stay in the book's time.
     void SetSpeed(int tenths);
-    int WantedSpeed() const { return wantedSpeed_; }
     // The speed playing now: the wanted one, or 10 where the back-end cannot change it.
     int Speed() const { return speed_; }
 

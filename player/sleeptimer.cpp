@@ -42,12 +42,12 @@ SleepTimer::SleepTimer(Playback& playback, SleepTimings timings, QObject* parent
 
 SleepTimer::~SleepTimer() {
     if (fading_)
-        endFade(true);
+        endFade();
 }
 
 void SleepTimer::Set(SleepChoice choice) {
     if (fading_)
-        endFade(true);
+        endFade();
     wait_.stop();
     choice_ = choice;
     if (choice_ != SleepChoice::Off)
@@ -103,26 +103,18 @@ void SleepTimer::fadeStep() {
     playback_.Backend().SetFadeLevel(0);
     steps_.stop();
     emit asleep(fadeFragment_, fadePosition_);
-    endFade(false);
+    Set(SleepChoice::Off);
 }
 
-void SleepTimer::endFade(bool restoreOnly) {
+void SleepTimer::endFade() {
     steps_.stop();
     fading_ = false;
     playback_.Backend().SetFadeLevel(1.0); // paused by now, or heard again at once
-    if (restoreOnly)
-        return;
-    choice_ = SleepChoice::Off;
-    emit choiceChanged(choice_);
 }
 
 void SleepTimer::CommandGiven() {
-    if (!fading_)
-        return;
-    endFade(true);
-    wait_.stop();
-    choice_ = SleepChoice::Off;
-    emit choiceChanged(choice_);
+    if (fading_)
+        Set(SleepChoice::Off);
 }
 
 } // namespace ortavina

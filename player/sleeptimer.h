@@ -44,7 +44,7 @@ private:
     void arm();
     void startFade();
     void fadeStep();
-    void endFade(bool restoreOnly);
+    void endFade(); // the sound back at its full level
 
     Playback& playback_;
     SleepTimings timings_;
