@@ -2,9 +2,9 @@
 // the windows, and what connects them.
 #include "app/composition.h"
 
-#include "app/application.h"
 #include "app/mediacontrols.h"
 #include "bookmarks/settingsfile.h"
+#include "platform/application.h"
 #include "platform/beeper.h"
 #include "platform/defaultplayer.h"
 #include "platform/dialogs.h"
@@ -21,13 +21,20 @@
 #include "platform/terminationsignals.h"
 #include "platform/windowsystem.h"
 #include "player/besidefragment.h"
+#include "player/booksession.h"
+#include "player/comfortreading.h"
+#include "player/commands.h"
+#include "player/listening.h"
 #include "player/listeningcontrol.h"
-#include "player/mainwindow.h"
 #include "player/texts.h"
 #include "player/volume.h"
-#include "ui_mainwindow.h"
 #include "winamp/externalplayer.h"
-#include "windows/comfortreading.h"
+#include "windows/bookmarkswindow.h"
+#include "windows/docking.h"
+#include "windows/illustrationswindow.h"
+#include "windows/infowindow.h"
+#include "windows/mainwindow.h"
+#include "windows/playersettingsdialog.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -40,21 +47,77 @@
 
 namespace ortavina {
 
-Program::Program(Seams seams)
-    : seams_(std::move(seams)),
-      platform_(std::make_unique<Platform>(Platform{
-          seams_.dialogs, seams_.registry, seams_.beeper, seams_.readPlayerCommand, seams_.programs,
-          seams_.makeExternalPlayer, seams_.shell, seams_.trayAvailable})) {
+Program::Program(Seams seams) : seams_(std::move(seams)) {
     if (seams_.makeMixer)
         mixer_ = seams_.makeMixer();
     playback_ = std::make_unique<Playback>(seams_.makeMediaPlayer(), seams_.makeExternalPlayer);
     volume_ = std::make_unique<Volume>(mixer_.get(), *playback_);
-    form_ = std::make_unique<TForm1>(*platform_, *playback_, *volume_);
+    buildWindows();
+    bookmarks_ = std::make_unique<ZaklBookmarks>(*zakl_);
+    session_ = std::make_unique<BookSession>(
+        *playback_, *volume_, *bookmarks_, *form_, seams_.dialogs, seams_.registry,
+        [this](int itemIndex, const QString& stored) {
+            QString path = stored;
+            PlayerSettingsServices services{seams_.dialogs, seams_.readPlayerCommand,
+                                            seams_.programs, seams_.makeExternalPlayer};
+            TTools tools(form_.get(), path, services);
+            if (itemIndex >= 0)
+                tools.SetItemIndex(itemIndex);
+            const bool ok = seams_.dialogs.exec(tools) == QDialog::Accepted;
+            return PlayerSettingsAnswer{ok, tools.ItemIndex(), ok ? tools.PathText() : path};
+        });
+    playback_->SetView(form_.get());
+    playback_->SetHost(session_.get());
     wireComfortReading();
     wireListening();
-    // Errors that end a handler reach the main window's handler.
+    commands_ = std::make_unique<Commands>(*playback_, *volume_, *session_, *listening_,
+                                           *comfortReading_, *form_, seams_.beeper);
+    form_->BuildMenu(*commands_);
+    wireWindows();
+    showListening();
+    // Errors that end a handler reach the session's handler.
     if (auto* app = TApplication::instance())
-        app->OnException = [this](const std::exception& error) { form_->AppException(error); };
+        app->OnException = [this](const std::exception& error) { session_->AppException(error); };
+}
+
+void Program::buildWindows() {
+    form_ = std::make_unique<TForm1>(seams_.dialogs, seams_.trayAvailable);
+    zakl_ = new TZakl(form_.get(), seams_.beeper);
+    html_ = new THtml(form_.get(), seams_.beeper, seams_.shell);
+    info_ = new TInfo(form_.get(), seams_.beeper, html_);
+    form_->AttachSatellites(zakl_, html_, info_);
+    new Docking(form_.get(), {Docking::satellite(zakl_, docking::DockEdge::Bottom),
+                              Docking::satellite(html_, docking::DockEdge::Top),
+                              Docking::satellite(info_, docking::DockEdge::Right)});
+}
+
+void Program::wireWindows() {
+    TForm1* form = form_.get();
+    Commands* commands = commands_.get();
+    BookSession* session = session_.get();
+    Playback* playback = playback_.get();
+    Volume* volume = volume_.get();
+    QObject::connect(form, &TForm1::toolButtonClicked, commands,
+                     guarded([commands](ToolButton button) { commands->Click(button); }));
+    QObject::connect(form, &TForm1::trackMoved, commands,
+                     guarded([commands](int value) { commands->TrackChange(value); }));
+    QObject::connect(form, &TForm1::volumeMoved, volume,
+                     guarded([volume](int value) { volume->VolChange(value); }));
+    QObject::connect(volume, &Volume::showSlider, form, &TForm1::ShowVolume);
+    QObject::connect(form, &TForm1::windowActivated, commands, &Commands::SwitchKeys);
+    QObject::connect(form, &TForm1::mainActivated, commands,
+                     guarded([commands] { commands->FormActivate(); }));
+    QObject::connect(form, &TForm1::displayChanged, playback, &Playback::Wake);
+    QObject::connect(form, &TForm1::closing, session, &BookSession::Close);
+    QObject::connect(session, &BookSession::soundConfirmChanged, form, &TForm1::ShowSoundConfirm);
+    QObject::connect(
+        html_, &THtml::fragmentLinkClicked, playback,
+        guarded([playback](const QString& path) { playback->OpenLinkedFragment(path); }));
+    QObject::connect(zakl_, &TZakl::captionEdited, session,
+                     guarded([session] { session->WriteBookSettings(); }));
+    QObject::connect(zakl_, &TZakl::resumeRequested, commands,
+                     guarded([commands] { commands->BookmarkDblClick(); }));
+    QObject::connect(commands, &Commands::commandGiven, listening_.get(), &Listening::CommandGiven);
 }
 
 void Program::wireComfortReading() {
@@ -75,12 +138,13 @@ void Program::wireComfortReading() {
                                            : QString();
                             },
                             ask(&PlaybackBackend::Length, -1), ask(&PlaybackBackend::Position, 0),
-                            [this] { return form_->Book().HomePath; },
+                            [this] { return session_->Book().HomePath; },
                             [this] { return MediaControlsName(); }};
     comfortReading_ = std::make_unique<ComfortReading>(
         seams_.readerProgram.isEmpty() ? ComfortReading::besideExecutable() : seams_.readerProgram,
         std::move(host));
-    form_->SetComfortReading(comfortReading_.get());
+    QObject::connect(comfortReading_.get(), &ComfortReading::readerOnChanged, form_.get(),
+                     &TForm1::ShowReading);
     // A fragment with its own page gets the reader replaced by one for its text.
     QObject::connect(playback_.get(), &Playback::fragmentOpened, comfortReading_.get(),
                      [reading = comfortReading_.get()](int, const QString& path) {
@@ -94,27 +158,37 @@ void Program::wireListening() {
     if (seams_.makeSpeech)
         speech_ = seams_.makeSpeech();
     listening_ = std::make_unique<Listening>(*playback_, speech_.get(), seams_.sleepTimings);
-    form_->SetListening(listening_.get());
     TForm1* form = form_.get();
+    BookSession* session = session_.get();
+    Playback* playback = playback_.get();
     Listening* listening = listening_.get();
-    QObject::connect(form, &TForm1::commandGiven, listening, &Listening::CommandGiven);
+    QObject::connect(listening, &Listening::changed, form, [this] { showListening(); });
     // Kept beside the settings file, in a file of its own: the settings file's format stays.
-    QObject::connect(form, &TForm1::bookSettingsRead, listening, [form, listening] {
-        listening->Load(
-            bookFilePath(form->Book().HomePath, form->Book().BookId, QStringLiteral(".listening")));
+    QObject::connect(session, &BookSession::bookSettingsRead, listening, [session, listening] {
+        listening->Load(bookFilePath(session->Book().HomePath, session->Book().BookId,
+                                     QStringLiteral(".listening")));
     });
-    QObject::connect(listening, &Listening::asleep, form,
-                     guarded([form](int fragment, int position) {
-                         form->PauseWithBookmarkAt(fragment, position);
+    QObject::connect(listening, &Listening::asleep, session,
+                     guarded([session](int fragment, int position) {
+                         session->PauseWithBookmarkAt(fragment, position);
                      }));
     // What is spoken: the title line of each fragment opened, and the bookmark commands' results.
-    QObject::connect(playback_.get(), &Playback::fragmentOpened, listening,
-                     [form, listening] { listening->Announce(form->form().Glav->text()); });
-    QObject::connect(form, &TForm1::bookmarkSet, listening,
+    QObject::connect(playback, &Playback::fragmentOpened, listening,
+                     [playback, listening] { listening->Announce(playback->Title()); });
+    QObject::connect(session, &BookSession::bookmarkSet, listening,
                      [listening] { listening->Announce(QStringLiteral("Закладка поставлена")); });
-    QObject::connect(form, &TForm1::bookmarkDeleted, listening,
+    QObject::connect(session, &BookSession::bookmarkDeleted, listening,
                      [listening] { listening->Announce(QStringLiteral("Закладка удалена")); });
-    QObject::connect(form, &TForm1::bookmarkResumed, listening, &Listening::Announce);
+    QObject::connect(session, &BookSession::bookmarkResumed, listening, &Listening::Announce);
+}
+
+void Program::showListening() {
+    const SleepChoice sleep = listening_->Sleep().Choice();
+    form_->ShowListening(
+        {listening_->Indicator(), listening_->IndicatorDescription(),
+         sleep == SleepChoice::Off ? QStringLiteral("Таймер сна") : sleepText(sleep),
+         listening_->Settings().speech, listening_->SpeechCaption()});
+    playback_->Wake(); // the bar's width sets when its next pixel is due
 }
 
 Program::~Program() {
@@ -122,13 +196,18 @@ Program::~Program() {
         app->OnException = nullptr;
     mpris_.reset(); // the bus side goes first: nothing is read of what is torn down below
     mediaControls_.reset();
+    commands_.reset();
     comfortReading_.reset(); // a running reader stays open
-    form_.reset();           // the window goes before the playback logic it shows
+    playback_->SetView(nullptr);
+    playback_->SetHost(nullptr);
+    session_.reset();
+    bookmarks_.reset();
+    form_.reset(); // the windows go before the playback logic they show
 }
 
 bool Program::Start() {
-    form_->FormCreate();
-    if (form_->Terminated())
+    session_->FormCreate();
+    if (session_->Terminated())
         return false;
     form_->show();
     return true;
@@ -136,8 +215,18 @@ bool Program::Start() {
 
 bool Program::PublishMediaControls(const QDBusConnection& bus) {
     mpris_.reset();
-    mediaControls_ =
-        std::make_unique<PlayerMediaControls>(*playback_, *form_, *volume_, *listening_);
+    TForm1* form = form_.get();
+    mediaControls_ = std::make_unique<PlayerMediaControls>(
+        *playback_, *commands_, *session_, *volume_, *listening_,
+        [form] {
+            form->TrayDblClick(); // back from the tray, when it is there
+            if (form->isMinimized())
+                form->showNormal();
+            form->show();
+            form->raise();
+            form->activateWindow();
+        },
+        [form] { form->close(); }); // the close box's way: halt, bookmark, settings written
     mpris_ = std::make_unique<MprisServer>(bus, *mediaControls_, QStringLiteral(ORTAVINA_APP_ID));
     return mpris_->publish();
 }

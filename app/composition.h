@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/backend.h"
 #include "player/playback.h"
 #include "player/sleeptimer.h"
 
@@ -11,7 +12,10 @@
 namespace ortavina {
 
 class Beeper;
+class BookmarkList;
+class BookSession;
 class ComfortReading;
+class Commands;
 class Dialogs;
 class Listening;
 class Mixer;
@@ -22,8 +26,10 @@ class Registry;
 class Shell;
 class Speech;
 class TForm1;
+class THtml;
+class TInfo;
+class TZakl;
 class Volume;
-struct Platform;
 
 // The seams to the desktop that the program is built over: the real ones in runApplication,
 // scripted ones in tests.
@@ -43,8 +49,9 @@ struct Seams {
     SleepTimings sleepTimings;
 };
 
-// The program put together: the playback logic, the main window with its satellites, and the
-// application's error handler. Where a new part of the program joins, it is built and wired here.
+// The program put together: the playback logic, the book's session and the commands, the main
+// window with its satellites and their docking, the listening comforts and the reader, and the
+// application's error handler. Every part is built and wired here, and nowhere else.
 class Program {
 public:
     explicit Program(Seams seams);
@@ -56,6 +63,11 @@ public:
     Volume& volume() { return *volume_; }
     Mixer* mixer() { return mixer_.get(); }
     TForm1& form() { return *form_; }
+    TZakl* zakl() { return zakl_; }
+    THtml* html() { return html_; }
+    TInfo* info() { return info_; }
+    BookSession& session() { return *session_; }
+    Commands& commands() { return *commands_; }
     Listening& listening() { return *listening_; }
 
     // The start-up sequence; false when the program is to end without showing its window.
@@ -69,20 +81,28 @@ public:
     QString MediaControlsName() const;
 
 private:
+    void buildWindows();
+    void wireWindows();
     void wireComfortReading();
     void wireListening();
+    void showListening();
 
     Seams seams_;
-    std::unique_ptr<Platform> platform_;
     std::unique_ptr<Mixer> mixer_;
     std::unique_ptr<Playback> playback_;
     std::unique_ptr<Volume> volume_;
-    std::unique_ptr<TForm1> form_;
-    std::unique_ptr<PlayerMediaControls> mediaControls_;
-    std::unique_ptr<MprisServer> mpris_;
+    std::unique_ptr<TForm1> form_; // owns the satellites
+    TZakl* zakl_ = nullptr;
+    THtml* html_ = nullptr;
+    TInfo* info_ = nullptr;
+    std::unique_ptr<BookmarkList> bookmarks_;
+    std::unique_ptr<BookSession> session_;
     std::unique_ptr<ComfortReading> comfortReading_;
     std::unique_ptr<Speech> speech_;
     std::unique_ptr<Listening> listening_; // goes before the playback logic it drives
+    std::unique_ptr<Commands> commands_;
+    std::unique_ptr<PlayerMediaControls> mediaControls_;
+    std::unique_ptr<MprisServer> mpris_;
 };
 
 // The program: an optional book folder as the one argument, then the main window's life.

@@ -1,10 +1,9 @@
 #include "app/mediacontrols.h"
 
-#include "ui_mainwindow.h"
-
-#include "app/application.h"
+#include "platform/guarded.h"
+#include "player/booksession.h"
+#include "player/commands.h"
 #include "player/listeningcontrol.h"
-#include "player/mainwindow.h"
 #include "player/playback.h"
 #include "player/volume.h"
 
@@ -29,34 +28,21 @@ template <typename F, typename T> T orElse(F f, T fallback) {
 
 } // namespace
 
-PlayerMediaControls::PlayerMediaControls(Playback& playback, TForm1& form, Volume& volume,
-                                         Listening& listening, QObject* parent)
-    : MediaControls(parent), playback_(playback), form_(form), listening_(listening),
-      slider_(volume.Slider()) {
+PlayerMediaControls::PlayerMediaControls(Playback& playback, Commands& commands,
+                                         BookSession& session, Volume& volume, Listening& listening,
+                                         std::function<void()> raiseWindow,
+                                         std::function<void()> closeProgram, QObject* parent)
+    : MediaControls(parent), playback_(playback), commands_(commands), session_(session),
+      volume_(volume), listening_(listening), raiseWindow_(std::move(raiseWindow)),
+      closeProgram_(std::move(closeProgram)) {
     connect(&playback_, &Playback::speedChanged, this, &MediaControls::changed);
     connect(&playback_, &Playback::fragmentOpened, this, &MediaControls::changed);
     connect(&playback_, &Playback::stateChanged, this, &MediaControls::changed);
+    // What the desktop may ask follows the controls that would do it.
+    connect(&playback_, &Playback::availabilityChanged, this, &MediaControls::changed);
     connect(&playback_, &Playback::seeked, this,
             [this](int position) { emit seeked(qint64(std::max(position, 0)) * 1000); });
-    // The slider shows what the sound server says, or the user moves it.
-    auto volumeMoved = [this](int value) {
-        slider_ = value;
-        emit changed();
-    };
-    connect(&volume, &Volume::showSlider, this, volumeMoved);
-    connect(form_.form().Vol, &QSlider::valueChanged, this, volumeMoved);
-    // What the desktop may ask follows the enabled states of the buttons that would do it.
-    const Ui::TForm1& ui = form_.form();
-    for (QWidget* w : {static_cast<QWidget*>(ui.ToolButton1), static_cast<QWidget*>(ui.ToolButton2),
-                       static_cast<QWidget*>(ui.ToolButton5), static_cast<QWidget*>(ui.ToolButton8),
-                       static_cast<QWidget*>(ui.Track)})
-        w->installEventFilter(this);
-}
-
-bool PlayerMediaControls::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::EnabledChange)
-        emit changed();
-    return MediaControls::eventFilter(watched, event);
+    connect(&volume_, &Volume::sliderChanged, this, &MediaControls::changed);
 }
 
 QString PlayerMediaControls::playbackStatus() {
@@ -82,8 +68,8 @@ MediaTrack PlayerMediaControls::track() {
         return {};
     MediaTrack track;
     track.index = index;
-    track.title = form_.form().Glav->text();
-    track.album = form_.windowTitle();
+    track.title = playback_.Title();
+    track.album = session_.Caption();
     track.file = playback_.FragmentFiles().at(index);
     const int length = orElse([this] { return playback_.Backend().Length(); }, 0);
     track.lengthUs = qint64(std::max(length, 0)) * 1000;
@@ -95,20 +81,20 @@ qint64 PlayerMediaControls::positionUs() {
 }
 
 MediaAbilities PlayerMediaControls::abilities() {
-    const Ui::TForm1& ui = form_.form();
+    const TransportAvailability& available = playback_.Availability();
     const int index = playback_.CurrentFragment();
     MediaAbilities can;
     // Next and Previous also need somewhere to go: the media controls grey them out at the ends.
-    can.next = ui.ToolButton8->isEnabled() && index + 1 < playback_.FragmentCount();
-    can.previous = ui.ToolButton5->isEnabled() && index > 0;
-    can.play = ui.ToolButton1->isEnabled();
-    can.pause = ui.ToolButton2->isEnabled();
-    can.seek = ui.Track->isEnabled();
+    can.next = available.toolbar && index + 1 < playback_.FragmentCount();
+    can.previous = available.toolbar && index > 0;
+    can.play = available.toolbar;
+    can.pause = available.toolbar && available.pause;
+    can.seek = available.bar;
     return can;
 }
 
 double PlayerMediaControls::volume() {
-    return slider_ / 100.0;
+    return volume_.Slider() / 100.0;
 }
 
 void PlayerMediaControls::later(std::function<void()> command) {
@@ -122,12 +108,17 @@ void PlayerMediaControls::later(std::function<void()> command) {
         Qt::QueuedConnection);
 }
 
+void PlayerMediaControls::click(ToolButton button, bool enabled) {
+    if (enabled)
+        commands_.Click(button);
+}
+
 void PlayerMediaControls::play() {
-    later([this] { form_.form().ToolButton1->click(); });
+    later([this] { click(ToolButton::Play, playback_.Availability().toolbar); });
 }
 
 void PlayerMediaControls::pause() {
-    later([this] { form_.form().ToolButton2->click(); });
+    later([this] { click(ToolButton::Pause, abilities().pause); });
 }
 
 void PlayerMediaControls::playPause() {
@@ -135,28 +126,29 @@ void PlayerMediaControls::playPause() {
     // past this fragment.
     later([this] {
         if (playback_.Backend().State() == PlayerState::Playing)
-            form_.form().ToolButton2->click();
+            click(ToolButton::Pause, abilities().pause);
         else
-            form_.form().ToolButton1->click();
+            click(ToolButton::Play, playback_.Availability().toolbar);
     });
 }
 
 void PlayerMediaControls::stop() {
-    later([this] { form_.form().ToolButton3->click(); }); // with a bookmark, as the button does
+    // With a bookmark, as the button does.
+    later([this] { click(ToolButton::Stop, playback_.Availability().toolbar); });
 }
 
 void PlayerMediaControls::next() {
-    later([this] { form_.form().ToolButton8->click(); });
+    later([this] { click(ToolButton::NextFragment, playback_.Availability().toolbar); });
 }
 
 void PlayerMediaControls::previous() {
-    later([this] { form_.form().ToolButton5->click(); });
+    later([this] { click(ToolButton::PreviousFragment, playback_.Availability().toolbar); });
 }
 
 void PlayerMediaControls::seekTo(qint64 us) {
     const int ms = int(std::clamp<qint64>(us / 1000, 0, std::numeric_limits<int>::max()));
     later([this, ms] {
-        if (form_.form().Track->isEnabled())
+        if (playback_.Availability().bar)
             playback_.SeekTo(ms);
     });
 }
@@ -165,7 +157,7 @@ void PlayerMediaControls::setVolume(double volume) {
     if (!std::isfinite(volume))
         return;
     // As if the user had moved the slider there.
-    form_.form().Vol->setValue(int(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
+    volume_.MoveSlider(int(std::lround(std::clamp(volume, 0.0, 1.0) * 100)));
 }
 
 double PlayerMediaControls::rate() {
@@ -193,18 +185,11 @@ void PlayerMediaControls::setRate(double rate) {
 }
 
 void PlayerMediaControls::raise() {
-    later([this] {
-        form_.TrayDblClick(); // back from the tray, when it is there
-        if (form_.isMinimized())
-            form_.showNormal();
-        form_.show();
-        form_.raise();
-        form_.activateWindow();
-    });
+    later([this] { raiseWindow_(); });
 }
 
 void PlayerMediaControls::quit() {
-    later([this] { form_.close(); }); // the close box's way: halt, bookmark, settings written
+    later([this] { closeProgram_(); });
 }
 
 } // namespace ortavina

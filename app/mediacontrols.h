@@ -1,25 +1,30 @@
 #pragma once
 
 #include "platform/mprisserver.h"
+#include "player/commands.h"
 
 #include <functional>
 
 namespace ortavina {
 
+class BookSession;
+class Commands;
 class Listening;
 class Playback;
-class TForm1;
 class Volume;
 
-// The player as the desktop's media controls see it: the main window's transport, title line,
-// toolbar and volume slider. Commands go through the toolbar's own buttons, so they do what a
-// click does and nothing a disabled button would not; while a prompt is open they are dropped,
-// as the prompt would drop a click. Changes are reported as the program notices them.
+// The player as the desktop's media controls see it: its transport, title line and volume. They
+// give the toolbar's commands, so they do what a click does and nothing a disabled button would
+// not; while a prompt is open they are dropped, as the prompt would drop a click. Changes are
+// reported as the program notices them.
 class PlayerMediaControls final : public MediaControls {
     Q_OBJECT
 public:
-    PlayerMediaControls(Playback& playback, TForm1& form, Volume& volume, Listening& listening,
-                        QObject* parent = nullptr);
+    // raiseWindow brings the main window up (from the tray too); closeProgram ends the program
+    // the close box's way.
+    PlayerMediaControls(Playback& playback, Commands& commands, BookSession& session,
+                        Volume& volume, Listening& listening, std::function<void()> raiseWindow,
+                        std::function<void()> closeProgram, QObject* parent = nullptr);
 
     QString playbackStatus() override;
     MediaTrack track() override;
@@ -42,18 +47,20 @@ public:
     void raise() override;
     void quit() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     // Runs a command once the bus call has been answered, unless a prompt is open then.
     void later(std::function<void()> command);
+    // A toolbar button's command, when the button could be pressed.
+    void click(ToolButton button, bool enabled);
 
     Playback& playback_;
-    TForm1& form_;
+    Commands& commands_;
+    BookSession& session_;
+    Volume& volume_;
     Listening& listening_;
+    std::function<void()> raiseWindow_;
+    std::function<void()> closeProgram_;
     bool loaded(); // a fragment is open in the device
-    int slider_;   // the volume slider's value, 0..100
 };
 
 } // namespace ortavina

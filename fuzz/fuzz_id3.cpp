@@ -1,4 +1,5 @@
 // ID3 tags: the v1 trailer's title line and the size of v2 headers.
+#include "platform/id3v2.h"
 #include "player/id3tag.h"
 
 #include <cstdint>

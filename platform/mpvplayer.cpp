@@ -1,8 +1,8 @@
 #include "platform/mpvplayer.h"
 
 #include "platform/errors.h"
+#include "platform/id3v2.h"
 #include "platform/nativepath.h"
-#include "player/id3tag.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/backend.h"
+#include "platform/backend.h"
 
 #include <QObject>
 

@@ -1,6 +1,7 @@
 #include "player/playback.h"
 
 #include "bookmarks/bookmarktext.h"
+#include "platform/guarded.h"
 #include "platform/nativepath.h"
 #include "player/besidefragment.h"
 #include "player/catalogue.h"
@@ -45,6 +46,7 @@ Playback::Playback(std::unique_ptr<PlaybackBackend> mediaPlayer, ExternalPlayerF
     Timer1->setInterval(kPollMs);
     Timer1->setTimerType(Qt::PreciseTimer);
     mediaNotifies_ = mediaPlayer_->SetChangeListener([this] { Wake(); });
+    connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
 }
 
 Playback::~Playback() = default;
@@ -90,6 +92,13 @@ void Playback::applySpeed() {
     Wake(); // the display moves at another pace now
 }
 
+void Playback::setAvailability(TransportAvailability availability) {
+    if (availability == availability_)
+        return;
+    availability_ = availability;
+    emit availabilityChanged();
+}
+
 bool Playback::backendPolled() {
     return &Backend() == mediaPlayer_.get() ? !mediaNotifies_ : !winampNotifies_;
 }
@@ -130,7 +139,7 @@ void Playback::scheduleNextTick() {
     if (backend.State() != PlayerState::Playing)
         return;
     const TickInfo now{PlayerState::Playing, backend.Position(), backend.Length()};
-    const int due = host_->NextVisibleChange(now);
+    const int due = view_->NextVisibleChange(now);
     if (due < 0)
         return;
     // Book time passes speed times faster than the clock.
@@ -164,23 +173,31 @@ bool Playback::OpenFragment(int index) {
             return false;
         }
     }
-    host_->ShowTitle(fragmentTitle(path));
+    title_ = fragmentTitle(path);
+    view_->ShowTitle(title_);
     current_ = index;
     Backend().Load(path);
     enableTimer();
-    host_->ShowFragmentOpened();
+    view_->ShowFragmentOpened();
+    setAvailability({true, availability_.pause, availability_.bar});
     Backend().Play();
     playRequested_ = 1;
     emit fragmentOpened(index, path);
 
     const QString page = illustrationPageFor(path);
     if (!page.isNull())
-        host_->ShowIllustrations(page);
+        view_->ShowIllustrations(page);
     return true;
 }
 
 int Playback::FindFragment(const QString& name) const {
     return findFragment(files_, name);
+}
+
+void Playback::OpenLinkedFragment(const QString& path) {
+    const int index = FindFragment(path);
+    if (index >= 0)
+        OpenFragment(index);
 }
 
 void Playback::Play() {
@@ -211,11 +228,11 @@ void Playback::HaltWithBookmark() {
 
 bool Playback::beginStop() {
     if (!isActive(Backend().State())) {
-        host_->ShowTransport(TransportButton::None);
+        view_->ShowTransport(TransportButton::None);
         return false;
     }
     playRequested_ = 0;
-    host_->ShowTransport(TransportButton::Stop);
+    view_->ShowTransport(TransportButton::Stop);
     return true;
 }
 
@@ -239,10 +256,10 @@ void Playback::TogglePlay() {
     // Leaves PlayRequested alone: after a stop, a fragment started here is not followed.
     if (Backend().State() == PlayerState::Playing) {
         Backend().Pause();
-        host_->ShowTransport(TransportButton::Pause);
+        view_->ShowTransport(TransportButton::Pause);
     } else {
         Backend().Play();
-        host_->ShowTransport(TransportButton::Play);
+        view_->ShowTransport(TransportButton::Play);
     }
 }
 
@@ -347,13 +364,16 @@ void Playback::Timer1Timer() {
         noticedState_ = state;
         emit stateChanged(state);
     }
-    host_->ShowPauseEnabled(isActive(backend.State()));
+    const bool pause = isActive(backend.State());
+    view_->ShowPauseEnabled(pause);
     // Only the built-in player reports NotReady (nothing open, or the last open failed).
     if (backend.State() == PlayerState::NotReady) {
-        host_->ShowNotReady();
+        view_->ShowNotReady();
+        setAvailability({false, pause, false});
         return;
     }
-    host_->ShowTick({backend.State(), backend.Position(), backend.Length()});
+    view_->ShowTick({backend.State(), backend.Position(), backend.Length()});
+    setAvailability({true, pause, true});
     if (backend.State() == PlayerState::Stopped && playRequested_ == 1)
         OpenFragment(current_ + 1);
 }

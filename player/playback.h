@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/backend.h"
+#include "platform/backend.h"
 
 #include <QObject>
 #include <QStringList>
@@ -22,11 +22,11 @@ struct TickInfo {
     int length = 1;
 };
 
-// What the playback logic needs from the window that hosts it. Calls are synchronous: an error
-// a call raises (a page that cannot be found) ends the operation that made it.
-class PlaybackHost {
+// What the playback logic shows: the main window's title line, transport, position bar and times,
+// and the illustrations page.
+class PlaybackView {
 public:
-    virtual ~PlaybackHost() = default;
+    virtual ~PlaybackView() = default;
     virtual void ShowTitle(const QString& title) = 0;
     // A fragment has been loaded and asked to play: position bar range, toolbar, Play pressed.
     virtual void ShowFragmentOpened() = 0;
@@ -42,6 +42,12 @@ public:
     virtual int NextVisibleChange(const TickInfo& tick) = 0;
     // Loads the illustrations window's page; raises "Can't locate file: " for a missing one.
     virtual void ShowIllustrations(const QString& page) = 0;
+};
+
+// What the playback logic asks of the book's session. Calls are synchronous.
+class PlaybackHost {
+public:
+    virtual ~PlaybackHost() = default;
     // The insert-disc prompt with OK and Cancel; true for OK.
     virtual bool AskForDisc() = 0;
     // The user gave up waiting for a fragment's file: the program closes as by its close box.
@@ -50,14 +56,22 @@ public:
     virtual void SetBookmark() = 0;
 };
 
+// Which transport controls can be used now, as the view was told: the toolbar, its Pause button
+// and the position bar.
+struct TransportAvailability {
+    bool toolbar = false;
+    bool pause = true;
+    bool bar = false;
+    bool operator==(const TransportAvailability&) const = default;
+};
+
 // Makes the external player's controller for a program path; nothing when it cannot connect.
 using ExternalPlayerFactory =
     std::function<std::unique_ptr<PlaybackBackend>(const QString& programPath)>;
 
 // The playback logic behind the main window: the catalogue and the current fragment, opening
 // fragments, the transport, the position timer and its auto-advance, navigation, and the choice
-// of back-end. It holds no widget; the window forwards its handlers here and shows what the
-// host interface is told.
+// of back-end. It holds no widget: the commands come here, the view shows what it is told.
 class Playback : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +80,7 @@ public:
     ~Playback() override;
 
     void SetHost(PlaybackHost* host) { host_ = host; }
+    void SetView(PlaybackView* view) { view_ = view; }
 
     // The back-end PlayerMode selects: the one place where the choice is made.
     PlaybackBackend& Backend();
@@ -87,9 +102,14 @@ public:
     int FragmentCount() const { return static_cast<int>(files_.size()); }
     int CurrentFragment() const { return current_; }
     int PlayRequested() const { return playRequested_; }
+    // The current fragment's title line, as last shown.
+    const QString& Title() const { return title_; }
+    const TransportAvailability& Availability() const { return availability_; }
 
     bool OpenFragment(int index);
     int FindFragment(const QString& name) const;
+    // A fragment link of a page: the first fragment whose path holds it starts playing.
+    void OpenLinkedFragment(const QString& path);
 
     // Transport.
     void Play();             // the Play button
@@ -119,7 +139,6 @@ public:
     // between; any other is polled every 10 ms.
     QTimer* Timer1 = nullptr;
     void Timer1Timer();
-    bool TimerEnabled() const { return timerEnabled_; }
     // Something the tick shows may have changed: a tick follows at once.
     void Wake();
 
@@ -138,6 +157,8 @@ signals:
     void seeked(int position);
     // The speed playing now changed (tenths).
     void speedChanged(int tenths);
+    // Availability() changed.
+    void availabilityChanged();
 
 private:
     void HaltWithBookmark();
@@ -150,9 +171,13 @@ private:
     bool backendPolled();
     void scheduleNextTick();
     void applySpeed();
+    void setAvailability(TransportAvailability availability);
     friend class TimerPause;
 
     PlaybackHost* host_ = nullptr;
+    PlaybackView* view_ = nullptr;
+    QString title_;
+    TransportAvailability availability_;
     std::unique_ptr<PlaybackBackend> mediaPlayer_; // the built-in player, always there
     std::unique_ptr<PlaybackBackend> winamp_;      // the external player while it is chosen
     ExternalPlayerFactory makeExternal_;

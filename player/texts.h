@@ -18,6 +18,5 @@ inline const QString WinampDisabled = QStringLiteral("Поддержка Winamp 
 inline const QString PageTooLarge =
     QStringLiteral("Страница %1 слишком велика, чтобы её показать.");
 inline const QString CantLocateFile = QStringLiteral("Can't locate file: ");
-inline const QString DesignCaption = QStringLiteral("Form1");
 
 } // namespace ortavina::texts

@@ -28,6 +28,7 @@ void Volume::Start() {
     if (volume) {
         slider_ = volumescale::MixerToSlider(*volume);
         emit showSlider(slider_);
+        emit sliderChanged(slider_);
     }
     FollowMixer = 1;
     if (volume && playback_.Backend().External())
@@ -36,6 +37,7 @@ void Volume::Start() {
 
 void Volume::VolChange(int value) {
     slider_ = value;
+    emit sliderChanged(value);
     FollowMixer = 0;
     playback_.Wake(); // the next tick follows the mixer again
     const int request = volumescale::SliderToRequest(value);
@@ -46,7 +48,7 @@ void Volume::VolChange(int value) {
     }
 }
 
-void Volume::step(int value) {
+void Volume::MoveSlider(int value) {
     if (value == slider_)
         return; // the slider does not change, so nothing runs
     emit showSlider(value);
@@ -54,11 +56,11 @@ void Volume::step(int value) {
 }
 
 void Volume::N17Click() {
-    step(volumescale::VolumeUp(slider_));
+    MoveSlider(volumescale::VolumeUp(slider_));
 }
 
 void Volume::N18Click() {
-    step(volumescale::VolumeDown(slider_));
+    MoveSlider(volumescale::VolumeDown(slider_));
 }
 
 void Volume::MixerChanged() {
@@ -76,6 +78,7 @@ void Volume::MixerChanged() {
     if (shown != slider_) {
         slider_ = shown;
         emit showSlider(shown);
+        emit sliderChanged(shown);
     }
 }
 

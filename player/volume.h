@@ -30,14 +30,17 @@ public:
     void VolChange(int value);
     void N17Click(); // one step up
     void N18Click(); // one step down
+    // The slider is moved to value by a command: shown there, then taken as a move of the user's.
+    void MoveSlider(int value);
 
 signals:
     // The slider is to show value; showing it is no change of its own.
     void showSlider(int value);
+    // The slider's value changed, by the user or by the sound server.
+    void sliderChanged(int value);
 
 private:
     void MixerChanged();
-    void step(int value);
 
     Mixer* mixer_;
     Playback& playback_;

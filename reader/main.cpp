@@ -2,7 +2,7 @@
 // text's folder. Shows the fragment's text where the listener is and, when the player's MPRIS
 // name is in ORTAVINA_MPRIS_NAME, reads along with the voice.
 #include "platform/nativepath.h"
-#include "reader/protocol.h"
+#include "platform/readerprotocol.h"
 #include "reader/readalong.h"
 #include "reader/service.h"
 #include "reader/window.h"

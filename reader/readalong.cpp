@@ -81,10 +81,7 @@ ReadAlong::ReadAlong(const QDBusConnection& bus, const QString& playerName, cons
 }
 
 qint64 ReadAlong::positionUs() const {
-    qint64 position = basePositionUs_;
-    if (playing() && since_.isValid())
-        position += static_cast<qint64>(
-            std::llround(static_cast<double>(since_.elapsed()) * 1000.0 * rate_));
+    qint64 position = clock_.Now(playing());
     if (lengthUs() > 0)
         position = std::min(position, lengthUs());
     return std::max<qint64>(position, 0);
@@ -105,7 +102,7 @@ void ReadAlong::readAll() {
         status_ = busValue(all.value(QStringLiteral("PlaybackStatus"))).toString();
         bool ok = false;
         const double rate = busValue(all.value(QStringLiteral("Rate"))).toDouble(&ok);
-        rate_ = ok && rate > 0 && rate < 100 ? rate : 1.0;
+        clock_.SetRate(ok && rate > 0 && rate < 100 ? rate : 1.0, false);
         takeMetadata(all.value(QStringLiteral("Metadata")));
         takePosition(busValue(all.value(QStringLiteral("Position"))).toLongLong());
         if (playing() && !wasPlaying)
@@ -135,8 +132,7 @@ void ReadAlong::takeMetadata(const QVariant& metadata) {
 }
 
 void ReadAlong::takePosition(qlonglong positionUs) {
-    basePositionUs_ = std::max<qlonglong>(positionUs, 0);
-    since_.start();
+    clock_.Set(std::max<qlonglong>(positionUs, 0));
     updateResync();
     emit changed();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/positionclock.h"
+
 #include <QDBusConnection>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -61,9 +62,7 @@ private:
     QString status_;
     bool sameTrack_ = false;
     qint64 lengthUs_ = -1;
-    double rate_ = 1.0;
-    qint64 basePositionUs_ = 0;
-    QElapsedTimer since_; // when basePositionUs_ was true
+    PositionClock clock_; // the position between readings
     QTimer resync_;
 };
 

@@ -1,6 +1,6 @@
 #include "reader/service.h"
 
-#include "reader/protocol.h"
+#include "platform/readerprotocol.h"
 #include "reader/window.h"
 
 #include <QDBusConnectionInterface>

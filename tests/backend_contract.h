@@ -2,7 +2,7 @@
 //   INSTANTIATE_TEST_SUITE_P(Name, BackendContract, ::testing::Values(BackendKind{...}), kindName);
 #pragma once
 
-#include "player/backend.h"
+#include "platform/backend.h"
 
 #include <QString>
 #include <QTemporaryDir>

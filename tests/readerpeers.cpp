@@ -1,6 +1,6 @@
 #include "readerpeers.h"
 
-#include "reader/protocol.h"
+#include "platform/readerprotocol.h"
 #include "support.h"
 
 #include <QDBusConnectionInterface>

@@ -2,7 +2,7 @@
 
 #include "platform/mpvplayer.h"
 #include "platform/textcodec.h"
-#include "winamp/playersettingsdialog.h"
+#include "windows/playersettingsdialog.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -16,6 +16,9 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <type_traits>
 
 namespace ortavina::test {
 
@@ -181,6 +184,30 @@ void TempBook::pages() const {
     write(QStringLiteral("help.htm"), "<html><body><p>Help</p></body></html>");
 }
 
+MainWidgets::MainWidgets(const QWidget& form) {
+    const auto find = [&form](auto*& widget, const char* name) {
+        widget = form.findChild<std::remove_reference_t<decltype(*widget)>*>(QLatin1String(name));
+        if (!widget)
+            throw std::logic_error(std::string("no widget ") + name);
+    };
+    find(Glav, "Glav");
+    find(Time, "Time");
+    find(Len, "Len");
+    find(Track, "Track");
+    find(Vol, "Vol");
+    find(ToolBar1, "ToolBar1");
+    find(ToolButton1, "ToolButton1");
+    find(ToolButton2, "ToolButton2");
+    find(ToolButton3, "ToolButton3");
+    find(ToolButton5, "ToolButton5");
+    find(ToolButton8, "ToolButton8");
+    find(ToolButton10, "ToolButton10");
+    find(ToolButton11, "ToolButton11");
+    find(ToolButton12, "ToolButton12");
+    find(ToolButton15, "ToolButton15");
+    find(ToolButton16, "ToolButton16");
+}
+
 FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makePlayer,
                          ExternalPlayerFactory makeExternal,
                          std::function<std::unique_ptr<Mixer>()> makeMixer,
@@ -221,7 +248,7 @@ void FormFixture::advance(int ms) {
 }
 
 QString FormFixture::settingsFile() {
-    return form().SettingsFileName();
+    return session().SettingsFileName();
 }
 
 QByteArray png(int width, int height) {

@@ -1,19 +1,27 @@
 #pragma once
 
 #include "app/composition.h"
+#include "platform/backend.h"
 #include "platform/beeper.h"
 #include "platform/dialogs.h"
 #include "platform/mixer.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
 #include "platform/speech.h"
-#include "player/backend.h"
-#include "player/mainwindow.h"
+#include "player/booksession.h"
+#include "player/commands.h"
 #include "scriptedbackend.h"
+#include "windows/bookmarkswindow.h"
+#include "windows/illustrationswindow.h"
+#include "windows/infowindow.h"
+#include "windows/mainwindow.h"
 
 #include <QByteArray>
+#include <QLineEdit>
+#include <QSlider>
 #include <QString>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <deque>
 #include <functional>
@@ -146,6 +154,19 @@ private:
     QString oldCwd_;
 };
 
+// The main window's widgets, found by their design names.
+struct MainWidgets {
+    explicit MainWidgets(const QWidget& form);
+    QLineEdit* Glav;
+    QLineEdit* Time;
+    QLineEdit* Len;
+    QSlider* Track;
+    QSlider* Vol;
+    QWidget* ToolBar1;
+    QToolButton *ToolButton1, *ToolButton2, *ToolButton3, *ToolButton5, *ToolButton8, *ToolButton10,
+        *ToolButton11, *ToolButton12, *ToolButton15, *ToolButton16;
+};
+
 // The program over scripted seams (dialogs, home-folder store, beeper), its home folder in its
 // own temporary directory. The media player is the scripted one on a clock the test moves,
 // unless the test names another.
@@ -167,9 +188,14 @@ struct FormFixture {
     RecordingSpeech* speech = nullptr;   // owned by the program
 
     TForm1& form() { return program->form(); }
+    BookSession& session() { return program->session(); }
+    Commands& commands() { return program->commands(); }
+    TZakl* zakl() { return program->zakl(); }
+    THtml* html() { return program->html(); }
+    TInfo* info() { return program->info(); }
     Playback& playback() { return program->playback(); }
     PlaybackBackend& backend() { return program->playback().Backend(); }
-    const Ui::TForm1& ui() { return program->form().form(); }
+    MainWidgets ui() { return MainWidgets(program->form()); }
     // Moves the scripted clock on and lets the position timer see it.
     void advance(int ms);
     QString settingsFile();

@@ -1,9 +1,9 @@
-#include "bookmarks/bookmarkswindow.h"
+#include "bookmarks/bookmarktext.h"
 #include "bookmarks/settingsfile.h"
 #include "platform/windowbounds.h"
 #include "player/texts.h"
 #include "support.h"
-#include "ui_mainwindow.h"
+#include "windows/bookmarkswindow.h"
 #include "windows/illustrationswindow.h"
 #include "windows/infowindow.h"
 
@@ -41,12 +41,15 @@ struct Session {
     explicit Session(const QString& home = QString()) {
         if (!home.isEmpty())
             f.registry.value = home;
-        f.form().FormCreate();
+        f.session().FormCreate();
     }
     FormFixture f;
     TForm1& form() { return f.form(); }
+    BookSession& session() { return f.session(); }
+    THtml* html() { return f.html(); }
+    TInfo* info() { return f.info(); }
     Playback& playback() { return f.playback(); }
-    TZakl& zakl() { return *f.form().Zakl; }
+    TZakl& zakl() { return *f.zakl(); }
     ScriptedBackend& backend() { return *f.scripted; }
     QByteArray file() { return readFile(f.settingsFile()); }
 };
@@ -63,11 +66,11 @@ TEST(Settings, FirstRunLaysOutTheDefaults) {
     EXPECT_EQ(run.form().pos(), QPoint(32, 301));
     EXPECT_TRUE(run.zakl().isVisible());
     EXPECT_EQ(outerBounds(&run.zakl()), QRect(30, 401, 359, 80));
-    EXPECT_TRUE(run.form().Html->isVisible());
-    EXPECT_EQ(outerBounds(run.form().Html), QRect(30, 85, 359, 216));
-    EXPECT_FALSE(run.form().Info->isVisible());
-    EXPECT_EQ(outerBounds(run.form().Info), QRect(391, 84, 359, 327));
-    EXPECT_EQ(run.form().SoundConfirm(), 0);
+    EXPECT_TRUE(run.html()->isVisible());
+    EXPECT_EQ(outerBounds(run.html()), QRect(30, 85, 359, 216));
+    EXPECT_FALSE(run.info()->isVisible());
+    EXPECT_EQ(outerBounds(run.info()), QRect(391, 84, 359, 327));
+    EXPECT_EQ(run.session().SoundConfirm(), 0);
     EXPECT_EQ(run.zakl().Count(), 0);
     EXPECT_TRUE(run.file().isEmpty()); // created by the first write
     run.form().close();
@@ -82,11 +85,11 @@ TEST(Settings, WhatIsWrittenIsReadBack) {
         home = first.f.home.path();
         first.f.home.setAutoRemove(false);
         first.playback().SetPlayerChoice(0, QStringLiteral("/opt/a,b/player"));
-        first.form().SetSoundConfirm(1);
+        first.session().SetSoundConfirm(1);
         first.form().move(-50, 4000);
         setOuterBounds(&first.zakl(), QRect(-300, -200, 250, 120));
-        first.form().Html->hide();
-        setOuterBounds(first.form().Info, QRect(900, 10, 300, 400));
+        first.html()->hide();
+        setOuterBounds(first.info(), QRect(900, 10, 300, 400));
         first.zakl().Append("second", "2,3000");
         first.zakl().InsertTop("first", "1,1800");
         first.backend().Force(PlayerState::Stopped, 0); // closing leaves no bookmark then
@@ -94,13 +97,13 @@ TEST(Settings, WhatIsWrittenIsReadBack) {
     }
     Session second(home);
     EXPECT_EQ(second.playback().WinampPath(), QStringLiteral("/opt/a,b/player"));
-    EXPECT_EQ(second.form().SoundConfirm(), 1);
+    EXPECT_EQ(second.session().SoundConfirm(), 1);
     EXPECT_EQ(second.zakl().SoundConfirm, 1);
     EXPECT_EQ(second.form().pos(), QPoint(-50, 4000));
     EXPECT_EQ(outerBounds(&second.zakl()), QRect(-300, -200, 250, 120));
-    EXPECT_FALSE(second.form().Html->isVisible());
-    EXPECT_TRUE(second.form().Info->isVisible());
-    EXPECT_EQ(outerBounds(second.form().Info), QRect(900, 10, 300, 400));
+    EXPECT_FALSE(second.html()->isVisible());
+    EXPECT_TRUE(second.info()->isVisible());
+    EXPECT_EQ(outerBounds(second.info()), QRect(900, 10, 300, 400));
     ASSERT_EQ(second.zakl().Count(), 2);
     EXPECT_EQ(TZakl::Caption(second.zakl().Item(0)), QStringLiteral("first"));
     EXPECT_EQ(TZakl::PositionText(second.zakl().Item(1)), QStringLiteral("2,3000"));
@@ -118,21 +121,19 @@ TEST(Bookmarks, SetBookmarkCaptionsAndPositions) {
     struct Case {
         const char* name;
         int fragment;
-        QString title;
         int position;
         QString caption;
         QString text;
     } cases[] = {
-        {"a file name as the title", 4, "02_01.mp3", 61234, "02_01.mp3.(01:01)", "4,61234"},
-        {"minutes beyond an hour", 0, "Глава", 6000000, "Глава.(100:00)", "0,6000000"},
-        {"no title", 2, "", 999, ".(00:00)", "2,999"},
+        {"the title line of an untagged file", 4, 61234, "e.mp3.(01:01)", "4,61234"},
+        {"minutes beyond an hour", 0, 6000000, "a.mp3.(100:00)", "0,6000000"},
+        {"under a second", 2, 999, "c.mp3.(00:00)", "2,999"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         run.playback().OpenFragment(c.fragment);
-        run.f.ui().Glav->setText(c.title);
         run.backend().Force(PlayerState::Playing, c.position, 7000000);
-        run.form().N8Click();
+        run.session().N8Click();
         EXPECT_EQ(TZakl::Caption(run.zakl().Item(0)), c.caption);
         EXPECT_EQ(TZakl::PositionText(run.zakl().Item(0)), c.text);
         EXPECT_EQ(run.zakl().Selected(), run.zakl().Item(0));
@@ -142,6 +143,9 @@ TEST(Bookmarks, SetBookmarkCaptionsAndPositions) {
         EXPECT_EQ(stored.bookmarks[0].position, c.text);
     }
     EXPECT_EQ(run.zakl().Count(), 3);
+    // The caption is the title line and the time, whatever the title.
+    EXPECT_EQ(bookmarkCaption("Глава", 61234), "Глава.(01:01)");
+    EXPECT_EQ(bookmarkCaption("", 999), ".(00:00)");
 }
 
 TEST(Bookmarks, ADoubleClickResumesTheBookmarkOneSecondBack) {
@@ -199,7 +203,7 @@ TEST(Bookmarks, DeleteAsksFirst) {
     run.zakl().hide(); // deleting works with the window hidden too
 
     run.f.dialogs.answer(MbResult::Cancel);
-    run.form().N19Click();
+    run.session().N19Click();
     EXPECT_EQ(run.zakl().Count(), 2);
     EXPECT_TRUE(run.file().isEmpty()); // no write
     ASSERT_EQ(run.f.dialogs.messages.size(), 1u);
@@ -209,19 +213,19 @@ TEST(Bookmarks, DeleteAsksFirst) {
     EXPECT_EQ(run.f.dialogs.messages[0].buttons, MbButtons::OkCancel);
 
     run.f.dialogs.answer(MbResult::Ok);
-    run.form().N19Click();
+    run.session().N19Click();
     ASSERT_EQ(run.zakl().Count(), 1);
     EXPECT_EQ(TZakl::Caption(run.zakl().Item(0)), QStringLiteral("keep"));
     EXPECT_EQ(run.zakl().Selected(), run.zakl().Item(0));
     EXPECT_TRUE(run.file().endsWith("keep\n1,1000\n"));
 
     run.f.dialogs.answer(MbResult::Ok);
-    run.form().N19Click();
+    run.session().N19Click();
     EXPECT_EQ(run.zakl().Count(), 0);
     EXPECT_EQ(run.zakl().Selected(), nullptr);
     EXPECT_TRUE(run.file().endsWith("391,84,359,327,1\n"));
 
-    run.form().N19Click(); // nothing selected: no question
+    run.session().N19Click(); // nothing selected: no question
     EXPECT_EQ(run.f.dialogs.messages.size(), 3u);
 }
 
@@ -239,11 +243,11 @@ TEST(Bookmarks, RenameEditsInPlaceAndWritesOnlyWhenAccepted) {
     };
 
     run.zakl().hide();
-    run.form().N20Click();
+    run.session().N20Click();
     EXPECT_EQ(editor(), nullptr); // hidden window: nothing happens
 
     run.zakl().show();
-    run.form().N20Click();
+    run.session().N20Click();
     ASSERT_NE(editor(), nullptr);
     editor()->setText("discarded");
     QTest::keyClick(editor(), Qt::Key_Escape);
@@ -252,7 +256,7 @@ TEST(Bookmarks, RenameEditsInPlaceAndWritesOnlyWhenAccepted) {
     EXPECT_TRUE(run.file().isEmpty());
 
     for (const QString& name : {QStringLiteral("Новое имя"), QString()}) {
-        run.form().N20Click();
+        run.session().N20Click();
         ASSERT_TRUE(waitUntil([&] { return editor() && editor()->isVisible(); }, 1000));
         editor()->setText(name);
         QTest::keyClick(editor(), Qt::Key_Return);
@@ -270,7 +274,7 @@ TEST(Bookmarks, AFileThatCannotBeWrittenIsReportedAndTheListKeepsTheChange) {
     writeFile(tmp.path() + "/file", "x");
     Session run(tmp.path() + "/file/home"); // a folder that can never exist
     run.f.dialogs.messages.clear();         // start-up could not make the home folder either
-    run.form().N8Click();
+    run.session().N8Click();
     EXPECT_EQ(run.zakl().Count(), 1);
     ASSERT_EQ(run.f.dialogs.messages.size(), 1u);
     EXPECT_EQ(run.f.dialogs.messages[0].text, texts::CannotSaveBookmarks);
@@ -351,11 +355,11 @@ TEST(BookmarksWindow, BeepsOnlyWithSoundConfirmation) {
     TZakl& z = run.zakl();
     z.Append("a", "0,1");
     z.Append("b", "1,1");
-    run.form().SetSoundConfirm(0);
+    run.session().SetSoundConfirm(0);
     z.Bookmark()->setCurrentItem(z.Item(0));
     z.FormActivate();
     EXPECT_EQ(run.f.beeper.beeps, 0);
-    run.form().SetSoundConfirm(1);
+    run.session().SetSoundConfirm(1);
     z.Bookmark()->setCurrentItem(z.Item(1)); // a selection, the program's own included
     z.SelectFirst();
     z.FormActivate();
@@ -388,7 +392,7 @@ TEST(Bookmarks, ASettingsFileThatCannotBeReadIsNeverWrittenOver) {
     EXPECT_EQ(run.f.dialogs.messages[0].text, texts::CannotReadBookmarks);
     EXPECT_EQ(run.f.dialogs.messages[0].caption, texts::SavingBookmarksCaption);
     EXPECT_EQ(run.f.dialogs.messages[0].icon, MbIcon::Error);
-    run.form().N8Click();
+    run.session().N8Click();
     run.form().close();
     EXPECT_EQ(run.f.dialogs.messages.size(), 1u); // said once
     EXPECT_TRUE(QFileInfo(file).isDir());
@@ -405,7 +409,7 @@ TEST(Bookmarks, AReadOnlySettingsFileIsReportedAndKeptByteForByte) {
     const QByteArray before = readFile(file);
     Session run(probe.f.home.path());
     EXPECT_EQ(run.zakl().Count(), 1); // read as usual
-    run.form().N8Click();
+    run.session().N8Click();
     ASSERT_FALSE(run.f.dialogs.messages.empty());
     EXPECT_EQ(run.f.dialogs.messages.back().text, texts::CannotSaveBookmarks);
     EXPECT_EQ(run.zakl().Count(), 2); // the list keeps the change

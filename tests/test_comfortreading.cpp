@@ -1,10 +1,9 @@
 // Comfortable reading from the player's side: the reader's command line, and the toggle with the
 // real reader process on the test's session bus.
+#include "player/comfortreading.h"
+#include "player/readerlaunch.h"
 #include "readerpeers.h"
 #include "support.h"
-#include "ui_mainwindow.h"
-#include "windows/comfortreading.h"
-#include "windows/readerlaunch.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -326,7 +325,7 @@ struct ReadingBook {
         book.write(QStringLiteral("mp3/a/2.htm"), "<html><body>2</body></html>");
         book.write(QStringLiteral("mp3/a/2.txt"), "Второй.");
         book.write(QStringLiteral("mp3/a/3.txt"), "Третий.");
-        f.form().FormCreate();
+        f.session().FormCreate();
     }
     TempBook book;
     FormFixture f;

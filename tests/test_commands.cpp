@@ -1,9 +1,8 @@
-#include "bookmarks/bookmarkswindow.h"
 #include "player/besidefragment.h"
+#include "player/commandkeys.h"
 #include "support.h"
-#include "ui_mainwindow.h"
 #include "windows/aboutbox.h"
-#include "windows/commandtable.h"
+#include "windows/bookmarkswindow.h"
 #include "windows/htmlview.h"
 #include "windows/illustrationswindow.h"
 #include "windows/infowindow.h"
@@ -15,15 +14,31 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <map>
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
 using namespace ortavina;
 using namespace ortavina::test;
 
+// The player on the sample-sized book of three fragments, started without its windows shown.
+struct Started {
+    Started() {
+        book.threeFragments();
+        f.session().FormCreate();
+    }
+    TempBook book;
+    FormFixture f;
+};
+
 TEST(CommandTable, TheMenuAsDesignedWithItsKeys) {
+    Started s;
+    const std::vector<CommandEntry>& entries = s.f.commands().Entries();
     QStringList shown;
     QStringList hidden;
-    for (const MenuEntry& e : popupMenuEntries()) {
+    for (const CommandEntry& e : entries) {
         const QString item =
             e.name ? QString::fromLatin1(e.name) + " " + shortcutKey(e.shortcut).toString()
                    : QStringLiteral("-");
@@ -35,10 +50,71 @@ TEST(CommandTable, TheMenuAsDesignedWithItsKeys) {
               "N8 Ctrl+M, N19 Ctrl+Del, N20 Ctrl+R, -, N22 F3, N23 F4, N24 F5, N25 Tab, -, "
               "N27 Ctrl+F1, -, N33 F1, -, N34 F6, N35 F7, N36 F8, N37 F9, N38 Ctrl+F2");
     EXPECT_EQ(hidden.join(", "), "N1 Ctrl+Alt+D, N28 Down, N29 Up, N30 Left, N31 Right");
-    const auto n28 =
-        std::find_if(popupMenuEntries().begin(), popupMenuEntries().end(),
-                     [](const MenuEntry& e) { return e.name && e.name == std::string("N28"); });
-    EXPECT_EQ(n28->caption.at(0), QLatin1Char('C')); // a Latin C, never shown
+    EXPECT_EQ(s.f.commands().Entry("N28")->caption.at(0), QLatin1Char('C')); // a Latin C
+}
+
+TEST(CommandTable, EveryItemRunsItsOwnHandler) {
+    Started s;
+    using H = void (Commands::*)();
+    // Items that do what a toolbar button does run that button's handler.
+    const std::map<std::string, H> expected = {
+        {"N1", &Commands::N1Click},
+        {"N2", &Commands::N2Click},
+        {"N3", &Commands::N3Click},
+        {"N4", &Commands::ToolButton8Click},
+        {"N5", &Commands::ToolButton5Click},
+        {"N7", &Commands::ToolButton3Click},
+        {"N8", &Commands::N8Click},
+        {"N11", &Commands::ToolButton7Click},
+        {"N12", &Commands::ToolButton6Click},
+        {"N14", &Commands::ToolButton13Click},
+        {"N15", &Commands::ToolButton14Click},
+        {"N17", &Commands::N17Click},
+        {"N18", &Commands::N18Click},
+        {"N19", &Commands::N19Click},
+        {"N20", &Commands::N20Click},
+        {"N22", &Commands::N22Click},
+        {"N23", &Commands::N23Click},
+        {"N24", &Commands::N24Click},
+        {"N25", &Commands::N25Click},
+        {"N27", &Commands::N27Click},
+        {"N28", &Commands::N28Click},
+        {"N29", &Commands::N29Click},
+        {"N30", &Commands::N29Click},
+        {"N31", &Commands::N28Click},
+        {"N33", &Commands::N33Click},
+        {"N34", &Commands::N34Click},
+        {"N35", &Commands::N35Click},
+        {"N36", &Commands::N36Click},
+        {"N37", &Commands::N37Click},
+        {"N38", &Commands::N38Click},
+    };
+    std::set<std::string> seen;
+    for (const CommandEntry& e : s.f.commands().Entries()) {
+        if (!e.name) {
+            EXPECT_EQ(e.handler, nullptr) << "a separator runs nothing";
+            continue;
+        }
+        SCOPED_TRACE(e.name);
+        EXPECT_TRUE(seen.insert(e.name).second) << "named once";
+        ASSERT_TRUE(expected.count(e.name)) << "an item nobody expects";
+        EXPECT_TRUE(e.handler == expected.at(e.name));
+        // The window has the item, with its key, and it reaches the commands.
+        QAction* action = s.f.form().command(e.name);
+        ASSERT_NE(action, nullptr);
+    }
+    EXPECT_EQ(seen.size(), expected.size());
+}
+
+TEST(CommandTable, AnItemIsAGivenCommandBeforeItRuns) {
+    Started s;
+    Commands& commands = s.f.commands();
+    QStringList order;
+    QObject::connect(&commands, &Commands::commandGiven, [&] { order << "given"; });
+    QObject::connect(&s.f.session(), &BookSession::bookmarkSet, [&] { order << "bookmark"; });
+    s.f.form().command("N8")->trigger();
+    EXPECT_EQ(order.join(' '), "given bookmark");
+    EXPECT_EQ(s.f.zakl()->Count(), 1);
 }
 
 TEST(CommandTable, KeysFollowTheActiveWindow) {
@@ -97,7 +173,7 @@ struct Desk {
         book.mp3("mp3/01/a.mp3");
         book.mp3("mp3/01/b.mp3");
         book.mp3("mp3/02/c.mp3");
-        f.form().FormCreate();
+        f.session().FormCreate();
         f.form().show();
         for (QWidget* w : windows())
             w->show();
@@ -106,9 +182,12 @@ struct Desk {
     TempBook book;
     FormFixture f;
     TForm1& form() { return f.form(); }
-    std::vector<QWidget*> windows() {
-        return {&f.form(), f.form().Zakl, f.form().Html, f.form().Info};
-    }
+    BookSession& session() { return f.session(); }
+    Commands& commands() { return f.commands(); }
+    THtml* html() { return f.html(); }
+    TInfo* info() { return f.info(); }
+    TZakl* zakl() { return f.zakl(); }
+    std::vector<QWidget*> windows() { return {&f.form(), f.zakl(), f.html(), f.info()}; }
     // Activation as the window system answers it.
     static bool activate(QWidget* window) {
         window->activateWindow();
@@ -157,48 +236,48 @@ TEST(Commands, KeysActInEveryProgramWindowAndOnlyWhereDesigned) {
     ASSERT_TRUE(Desk::activate(&d.form()));
     d.press(&d.form(), Qt::Key_PageDown);
     EXPECT_EQ(playback.CurrentFragment(), 1);
-    d.form().N8Click();
-    d.form().N8Click();
-    ASSERT_EQ(d.form().Zakl->Count(), 2);
-    ASSERT_TRUE(Desk::activate(d.form().Zakl));
-    d.form().Zakl->Bookmark()->setFocus();
-    d.form().Zakl->SelectFirst();
-    d.press(d.form().Zakl, Qt::Key_PageDown);
+    d.session().N8Click();
+    d.session().N8Click();
+    ASSERT_EQ(d.zakl()->Count(), 2);
+    ASSERT_TRUE(Desk::activate(d.zakl()));
+    d.zakl()->Bookmark()->setFocus();
+    d.zakl()->SelectFirst();
+    d.press(d.zakl(), Qt::Key_PageDown);
     EXPECT_EQ(playback.CurrentFragment(), 1);
-    EXPECT_EQ(d.form().Zakl->Bookmark()->currentItem(), d.form().Zakl->Item(1));
+    EXPECT_EQ(d.zakl()->Bookmark()->currentItem(), d.zakl()->Item(1));
     // Ctrl+PgDn in the main window: the next chapter.
     ASSERT_TRUE(Desk::activate(&d.form()));
     d.press(&d.form(), Qt::Key_PageDown, Qt::ControlModifier);
     EXPECT_EQ(playback.CurrentFragment(), 2);
     // Ctrl+P toggles playing from a page window.
-    ASSERT_TRUE(Desk::activate(d.form().Info));
+    ASSERT_TRUE(Desk::activate(d.info()));
     const int before = d.f.scripted->State() == PlayerState::Playing;
-    d.press(d.form().Info, Qt::Key_P, Qt::ControlModifier);
+    d.press(d.info(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_NE(d.f.scripted->State() == PlayerState::Playing, before);
     // The arrows step through the links of a page window, with a beep when confirming.
-    d.form().SetSoundConfirm(1);
-    ASSERT_TRUE(Desk::activate(d.form().Html));
+    d.session().SetSoundConfirm(1);
+    ASSERT_TRUE(Desk::activate(d.html()));
     const int beeps = d.f.beeper.beeps;
-    d.press(d.form().Html, Qt::Key_Down);
-    EXPECT_EQ(d.form().Html->Viewer()->markedLink(), "01/b.mp3");
-    d.press(d.form().Html, Qt::Key_Right);
-    EXPECT_EQ(d.form().Html->Viewer()->markedLink(), "x.htm");
-    d.press(d.form().Html, Qt::Key_Up);
-    EXPECT_EQ(d.form().Html->Viewer()->markedLink(), "01/b.mp3");
+    d.press(d.html(), Qt::Key_Down);
+    EXPECT_EQ(d.html()->Viewer()->markedLink(), "01/b.mp3");
+    d.press(d.html(), Qt::Key_Right);
+    EXPECT_EQ(d.html()->Viewer()->markedLink(), "x.htm");
+    d.press(d.html(), Qt::Key_Up);
+    EXPECT_EQ(d.html()->Viewer()->markedLink(), "01/b.mp3");
     EXPECT_EQ(d.f.beeper.beeps, beeps + 3);
     // Enter on the marked link plays it.
-    d.press(d.form().Html, Qt::Key_Return);
+    d.press(d.html(), Qt::Key_Return);
     EXPECT_EQ(playback.CurrentFragment(), 1);
     // The hidden About item still answers its key.
-    d.press(d.form().Html, Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    d.press(d.html(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_FALSE(d.f.dialogs.executed.empty());
     EXPECT_EQ(d.f.dialogs.executed.back(), "Ортавина");
 }
 
 TEST(Commands, WindowCommandsShowAndActivate) {
     Desk d;
-    TInfo* info = d.form().Info;
-    THtml* html = d.form().Html;
+    TInfo* info = d.info();
+    THtml* html = d.html();
     info->hide();
     html->hide();
     ASSERT_TRUE(Desk::activate(&d.form()));
@@ -209,33 +288,33 @@ TEST(Commands, WindowCommandsShowAndActivate) {
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return html->isActiveWindow(); }, 2000));
     // Tab: the next visible window.
-    d.form().Zakl->hide();
+    d.zakl()->hide();
     ASSERT_TRUE(Desk::activate(&d.form()));
     d.press(&d.form(), Qt::Key_Tab);
     EXPECT_TRUE(QTest::qWaitFor([&] { return html->isActiveWindow(); }, 2000));
     // The toolbar's toggles.
-    d.form().ToolButton11Click();
+    d.commands().ToolButton11Click();
     EXPECT_FALSE(html->isVisible());
-    d.form().ToolButton12Click();
+    d.commands().ToolButton12Click();
     EXPECT_FALSE(info->isVisible());
-    d.form().ToolButton12Click();
+    d.commands().ToolButton12Click();
     EXPECT_TRUE(info->isVisible());
 }
 
 TEST(Commands, SoundConfirmationTogglesBeepsAndMouseFocus) {
     Desk d;
     ASSERT_TRUE(Desk::activate(&d.form()));
-    ASSERT_EQ(d.form().SoundConfirm(), 0);
+    ASSERT_EQ(d.session().SoundConfirm(), 0);
     d.press(&d.form(), Qt::Key_F1, Qt::ControlModifier);
-    EXPECT_EQ(d.form().SoundConfirm(), 1);
-    EXPECT_EQ(d.form().Zakl->SoundConfirm, 1);
+    EXPECT_EQ(d.session().SoundConfirm(), 1);
+    EXPECT_EQ(d.zakl()->SoundConfirm, 1);
     const int beeps = d.f.beeper.beeps;
-    ASSERT_TRUE(Desk::activate(d.form().Zakl));
+    ASSERT_TRUE(Desk::activate(d.zakl()));
     ASSERT_TRUE(Desk::activate(&d.form()));
     EXPECT_EQ(d.f.beeper.beeps, beeps + 2); // each activation beeps
     d.press(&d.form(), Qt::Key_F1, Qt::ControlModifier);
-    EXPECT_EQ(d.form().SoundConfirm(), 0);
-    ASSERT_TRUE(Desk::activate(d.form().Zakl));
+    EXPECT_EQ(d.session().SoundConfirm(), 0);
+    ASSERT_TRUE(Desk::activate(d.zakl()));
     EXPECT_EQ(d.f.beeper.beeps, beeps + 2);
 }
 
@@ -243,7 +322,7 @@ TEST(Commands, MinimisingGoesToTheTrayWhereThereIsOne) {
     for (const bool tray : {true, false}) {
         Desk d;
         d.f.trayPresent = tray;
-        d.form().Html->hide();
+        d.html()->hide();
         d.form().showMinimized();
         QTest::qWait(20);
         if (!tray) {
@@ -253,18 +332,18 @@ TEST(Commands, MinimisingGoesToTheTrayWhereThereIsOne) {
         }
         EXPECT_FALSE(d.form().isVisible());
         EXPECT_TRUE(d.form().Tray->isVisible());
-        EXPECT_FALSE(d.form().Info->isVisible());
+        EXPECT_FALSE(d.info()->isVisible());
         EXPECT_EQ(d.form().Tray->toolTip(), d.f.ui().Glav->text());
         // Written while in the tray, the layout is the one the user left.
-        d.form().WriteBookSettings();
+        d.session().WriteBookSettings();
         const QStringList lines = QString::fromUtf8(readFile(d.f.settingsFile())).split('\n');
         EXPECT_TRUE(lines.at(3).endsWith(",0")) << lines.at(3).toStdString(); // Html hidden
         EXPECT_TRUE(lines.at(4).endsWith(",1")) << lines.at(4).toStdString(); // Info shown
         d.form().TrayDblClick();
         EXPECT_TRUE(d.form().isVisible());
-        EXPECT_TRUE(d.form().Info->isVisible());
-        EXPECT_TRUE(d.form().Zakl->isVisible());
-        EXPECT_FALSE(d.form().Html->isVisible());
+        EXPECT_TRUE(d.info()->isVisible());
+        EXPECT_TRUE(d.zakl()->isVisible());
+        EXPECT_FALSE(d.html()->isVisible());
         EXPECT_FALSE(d.form().Tray->isVisible());
     }
 }
@@ -280,8 +359,8 @@ TEST(Commands, TheMainWindowTakesTheFocusFromTheMouseOnlyWithoutBeeps) {
         QApplication::sendEvent(panel, &move);
     };
     for (const int confirm : {1, 0}) {
-        d.form().SetSoundConfirm(confirm);
-        ASSERT_TRUE(Desk::activate(d.form().Zakl));
+        d.session().SetSoundConfirm(confirm);
+        ASSERT_TRUE(Desk::activate(d.zakl()));
         hover();
         const bool taken =
             QTest::qWaitFor([&] { return d.form().isActiveWindow(); }, confirm ? 300 : 2000);

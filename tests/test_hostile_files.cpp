@@ -1,6 +1,7 @@
 // Books from strangers: files and names that must neither hang, nor bloat, nor strand the player.
 #include "bookmarks/settingsfile.h"
 #include "platform/bookfile.h"
+#include "platform/id3v2.h"
 #include "player/catalogue.h"
 #include "player/homefolder.h"
 #include "player/id3tag.h"

@@ -1,9 +1,8 @@
 // Fragments from strangers, on the real engine: a slow or hostile file neither freezes the
 // windows nor eats the memory, and a bad one in the middle of a book never strands the rest.
-#include "bookmarks/bookmarkswindow.h"
 #include "platform/errors.h"
 #include "support.h"
-#include "ui_mainwindow.h"
+#include "windows/bookmarkswindow.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -150,7 +149,7 @@ struct WalledBook {
         bad(book);
         book.mp3("mp3/01/c.mp3");
         book.mp3("mp3/02/d.mp3");
-        f.form().FormCreate();
+        f.session().FormCreate();
         f.form().show();
         f.form().activateWindow();
         EXPECT_TRUE(QTest::qWaitFor([this] { return f.form().isActiveWindow(); }, 2000));
@@ -158,6 +157,7 @@ struct WalledBook {
     TempBook book;
     FormFixture f;
     TForm1& form() { return f.form(); }
+    TZakl* zakl() { return f.zakl(); }
     Playback& playback() { return f.playback(); }
     void press(int key, Qt::KeyboardModifiers modifiers = {}) {
         QWidget* focus = QApplication::focusWidget();
@@ -209,12 +209,12 @@ TEST(HostileFragments, ABadFragmentInTheMiddleNeverStrandsTheRestOfTheBook) {
         w.press(Qt::Key_PageDown, Qt::ControlModifier);
         EXPECT_TRUE(w.playing(3));
         // And out by a bookmark.
-        w.form().Zakl->InsertTop(QStringLiteral("начало"), QStringLiteral("0,0"));
-        w.form().Zakl->SelectFirst();
+        w.zakl()->InsertTop(QStringLiteral("начало"), QStringLiteral("0,0"));
+        w.zakl()->SelectFirst();
         EXPECT_THROW(w.playback().OpenFragment(1), AppError);
         w.ticks();
         ASSERT_EQ(w.f.backend().State(), PlayerState::NotReady);
-        w.form().Zakl->BookmarkDblClick();
+        w.zakl()->BookmarkDblClick();
         EXPECT_TRUE(w.playing(0));
         EXPECT_EQ(w.f.dialogs.errors.size(), 2u);
     }

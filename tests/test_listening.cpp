@@ -1,11 +1,10 @@
 // Listening comforts: the speed, the sleep timer and spoken feedback, on the scripted back-end
 // and its clock, with the speech service recorded.
-#include "bookmarks/bookmarkswindow.h"
 #include "bookmarks/settingsfile.h"
 #include "player/listening.h"
 #include "player/listeningcontrol.h"
 #include "support.h"
-#include "ui_mainwindow.h"
+#include "windows/bookmarkswindow.h"
 
 #include <QAction>
 #include <QLabel>
@@ -29,13 +28,13 @@ struct Bedside {
         const QByteArray tone = readFile(toneMp3());
         book.write("mp3/1.mp3", tone.repeated(20) + id3v1("one", "A"));
         book.write("mp3/2.mp3", tone.repeated(20) + id3v1("two", "A"));
-        f.form().FormCreate();
+        f.session().FormCreate();
     }
     void press(const char* item) { f.form().command(item)->trigger(); }
     Listening& listening() { return f.program->listening(); }
-    QString listeningFile() { return f.form().Book().HomePath + "/bedside.listening"; }
+    QString listeningFile() { return f.session().Book().HomePath + "/bedside.listening"; }
     QString firstBookmark() {
-        TZakl& zakl = *f.form().Zakl;
+        TZakl& zakl = *f.zakl();
         return zakl.Count() > 0 ? TZakl::PositionText(zakl.Item(0)) : QString();
     }
     TempBook book;
@@ -245,7 +244,7 @@ TEST(SleepTimer, WhenTheBookGoesOnDuringTheFadeItStopsThere) {
     ASSERT_TRUE(waitUntil([&] { return b.f.backend().State() == PlayerState::Paused; }, 2000));
     EXPECT_EQ(b.f.playback().CurrentFragment(), 1);
     EXPECT_EQ(b.firstBookmark(), QStringLiteral("0,%1").arg(place));
-    EXPECT_EQ(TZakl::Caption(b.f.form().Zakl->Item(0)).left(7), "A - one");
+    EXPECT_EQ(TZakl::Caption(b.f.zakl()->Item(0)).left(7), "A - one");
 }
 
 TEST(SpokenFeedback, TitlesAndBookmarkResultsAreSpokenOnlyWhenOn) {
@@ -268,9 +267,9 @@ TEST(SpokenFeedback, TitlesAndBookmarkResultsAreSpokenOnlyWhenOn) {
     EXPECT_EQ(speech.said.last(), "Скорость 1,1");
     b.press("N37");
     EXPECT_EQ(speech.said.last(), "Таймер сна: 15 мин");
-    b.f.form().Zakl->SelectFirst();
-    const QString caption = TZakl::Caption(b.f.form().Zakl->Item(0));
-    emit b.f.form().Zakl->resumeRequested();
+    b.f.zakl()->SelectFirst();
+    const QString caption = TZakl::Caption(b.f.zakl()->Item(0));
+    emit b.f.zakl()->resumeRequested();
     EXPECT_EQ(speech.said.last(), caption);
     b.f.dialogs.answer(MbResult::Ok);
     b.press("N19");

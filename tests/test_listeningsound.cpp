@@ -1,9 +1,8 @@
 // Listening comforts on the real engine and the real sound server, and the real speech service.
-#include "bookmarks/bookmarkswindow.h"
 #include "platform/speech.h"
 #include "player/listeningcontrol.h"
 #include "support.h"
-#include "ui_mainwindow.h"
+#include "windows/bookmarkswindow.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -25,7 +24,7 @@ struct Heard {
         book.startIni({"heard", "Слушаю", "start.htm", "mp3"});
         book.pages();
         book.write("mp3/1.mp3", readFile(toneMp3()).repeated(20));
-        f.form().FormCreate();
+        f.session().FormCreate();
     }
     void press(const char* item) { f.form().command(item)->trigger(); }
     // The test sound server holds back its first two seconds: from then on, the position moves.
@@ -66,13 +65,13 @@ TEST(HeardSpeed, TwiceAsFastTheTimeShownIsBookTimeAndABookmarkResumesThere) {
     EXPECT_EQ(h.f.ui().Time->text(), QStringLiteral("00:%1").arg(at / 1000, 2, 10, QChar('0')));
 
     h.press("N8");
-    const QString place = TZakl::PositionText(h.f.form().Zakl->Item(0));
+    const QString place = TZakl::PositionText(h.f.zakl()->Item(0));
     const int marked = place.section(',', 1).toInt();
     EXPECT_NEAR(marked, at, 300);
     h.press("N36");
     ASSERT_EQ(h.f.playback().Speed(), 10);
-    h.f.form().Zakl->SelectFirst();
-    h.f.form().ResumeBookmark();
+    h.f.zakl()->SelectFirst();
+    h.f.session().ResumeBookmark();
     // A bookmark resumes a second before its place, in book time whatever the speed.
     EXPECT_NEAR(h.f.backend().Position(), marked - 1000, 150);
     const int resumed = h.f.backend().Position();
@@ -107,7 +106,7 @@ TEST(HeardSleep, TheStreamFadesOnTheSoundServerThenPausesWithABookmark) {
     ASSERT_GE(levels.size(), 5u);
     EXPECT_LT(*std::min_element(levels.begin(), levels.end()), 50); // it fell, on the server
     EXPECT_GT(levels.front(), levels.back());
-    const QString place = TZakl::PositionText(h.f.form().Zakl->Item(0));
+    const QString place = TZakl::PositionText(h.f.zakl()->Item(0));
     EXPECT_NEAR(place.section(',', 1).toInt(), fadeFrom, 150);
     // Paused where the fade began: play goes on from there.
     EXPECT_NEAR(h.f.backend().Position(), fadeFrom, 300);

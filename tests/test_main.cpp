@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "platform/application.h"
 #include "player/texts.h"
 
 #include <gtest/gtest.h>

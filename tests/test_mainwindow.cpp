@@ -1,8 +1,7 @@
-#include "bookmarks/bookmarkswindow.h"
 #include "platform/errors.h"
 #include "player/texts.h"
 #include "support.h"
-#include "ui_mainwindow.h"
+#include "windows/bookmarkswindow.h"
 #include "windows/htmlview.h"
 #include "windows/illustrationswindow.h"
 #include "windows/infowindow.h"
@@ -29,14 +28,19 @@ struct Opened {
         book.write("mp3/1/01.htm", "<html><body>Picture one</body></html>");
         book.mp3("mp3/1/02.mp3");
         book.mp3("mp3/2/03.mp3");
-        f.form().FormCreate();
+        f.session().FormCreate();
     }
     TempBook book;
     FormFixture f;
     TForm1& form() { return f.form(); }
+    BookSession& session() { return f.session(); }
+    Commands& commands() { return f.commands(); }
+    THtml* html() { return f.html(); }
+    TInfo* info() { return f.info(); }
+    TZakl* zakl() { return f.zakl(); }
     Playback& playback() { return f.playback(); }
-    const Ui::TForm1& ui() { return f.ui(); }
-    QString page() { return form().Info->Viewer()->currentFile(); }
+    MainWidgets ui() { return f.ui(); }
+    QString page() { return info()->Viewer()->currentFile(); }
 };
 
 } // namespace
@@ -63,12 +67,12 @@ TEST(MainWindow, APathWithoutADotKeepsThePage) {
     book.mp3("audio/xmp3");
     book.mp3("audio/y.mp3");
     FormFixture f;
-    f.form().FormCreate();
+    f.session().FormCreate();
     ASSERT_EQ(f.playback().FragmentCount(), 2);
     ASSERT_TRUE(f.playback().OpenFragment(1));
-    EXPECT_EQ(f.form().Info->Viewer()->currentFile(), QStringLiteral("help.htm"));
+    EXPECT_EQ(f.info()->Viewer()->currentFile(), QStringLiteral("help.htm"));
     ASSERT_TRUE(f.playback().OpenFragment(0)); // ".../audio/xmp3" has no dot
-    EXPECT_EQ(f.form().Info->Viewer()->currentFile(), QStringLiteral("help.htm"));
+    EXPECT_EQ(f.info()->Viewer()->currentFile(), QStringLiteral("help.htm"));
     EXPECT_EQ(f.playback().CurrentFragment(), 0);
 }
 
@@ -77,7 +81,7 @@ TEST(MainWindow, CancelClosesTheMainWindowThroughItsClosePath) {
     QFile::remove(o.playback().FragmentFiles()[1]);
     o.f.dialogs.answer(MbResult::Cancel);
     EXPECT_FALSE(o.playback().OpenFragment(1));
-    EXPECT_TRUE(o.form().Terminated());
+    EXPECT_TRUE(o.session().Terminated());
     EXPECT_EQ(o.playback().PlayRequested(), 0);
     // The close path stopped playback, left a bookmark and wrote the settings file.
     EXPECT_EQ(o.f.scripted->State(), PlayerState::Stopped);
@@ -116,7 +120,7 @@ TEST(MainWindow, AFileThatIsNotAudioFailsAndThePlayerStaysUsable) {
     EXPECT_FALSE(o.ui().Track->isEnabled());
     EXPECT_EQ(o.ui().Time->text(), QStringLiteral("00:07"));
 
-    o.form().ToolButton8Click(); // the next command works
+    o.commands().ToolButton8Click(); // the next command works
     EXPECT_EQ(o.playback().CurrentFragment(), 2);
     EXPECT_EQ(o.playback().Backend().State(), PlayerState::Playing);
     o.playback().Timer1Timer();
@@ -125,15 +129,15 @@ TEST(MainWindow, AFileThatIsNotAudioFailsAndThePlayerStaysUsable) {
 
 TEST(MainWindow, ErrorsReachTheApplicationHandler) {
     Opened o;
-    o.form().AppException(AppError(kNoDeviceOpen));
+    o.session().AppException(AppError(kNoDeviceOpen));
     ASSERT_EQ(o.f.dialogs.messages.size(), 1u);
     EXPECT_EQ(o.f.dialogs.messages[0].text, texts::InsertDisc);
     EXPECT_EQ(o.f.dialogs.messages[0].caption, texts::AppTitle);
     EXPECT_EQ(o.f.dialogs.messages[0].buttons, MbButtons::Ok);
     EXPECT_TRUE(o.f.dialogs.errors.empty());
 
-    o.form().AppException(AppError(QStringLiteral("no MCI device open")));
-    o.form().AppException(AppError(QStringLiteral("Ends well.")));
+    o.session().AppException(AppError(QStringLiteral("no MCI device open")));
+    o.session().AppException(AppError(QStringLiteral("Ends well.")));
     EXPECT_EQ(o.f.dialogs.errors, (std::vector<QString>{"no MCI device open.", "Ends well."}));
 }
 
@@ -180,10 +184,10 @@ TEST(MainWindow, ATickShowsPositionLengthAndButtonStates) {
         EXPECT_TRUE(o.ui().ToolBar1->isEnabled()) << c.name;
         EXPECT_EQ(o.f.scripted->Position(), c.position) << c.name; // the bar's move seeks nothing
     }
-    o.form().Zakl->hide();
+    o.zakl()->hide();
     o.playback().Timer1Timer();
     EXPECT_FALSE(o.ui().ToolButton10->isChecked());
-    EXPECT_EQ(o.ui().ToolButton11->isChecked(), o.form().Html->isVisible());
+    EXPECT_EQ(o.ui().ToolButton11->isChecked(), o.html()->isVisible());
 }
 
 TEST(MainWindow, TheTransportButtonsShowWhatHappened) {
@@ -195,11 +199,11 @@ TEST(MainWindow, TheTransportButtonsShowWhatHappened) {
     EXPECT_EQ(o.f.scripted->State(), PlayerState::Paused);
     o.ui().ToolButton3->click(); // stop with a bookmark
     EXPECT_TRUE(o.ui().ToolButton3->isChecked());
-    EXPECT_EQ(o.form().Zakl->Count(), 1);
+    EXPECT_EQ(o.zakl()->Count(), 1);
     o.ui().ToolButton3->click(); // nothing active: the button only comes up again
     EXPECT_FALSE(o.ui().ToolButton3->isChecked());
     EXPECT_FALSE(o.ui().ToolButton1->isChecked());
-    EXPECT_EQ(o.form().Zakl->Count(), 1);
+    EXPECT_EQ(o.zakl()->Count(), 1);
     o.ui().ToolButton1->click();
     EXPECT_TRUE(o.ui().ToolButton1->isChecked());
     EXPECT_EQ(o.f.scripted->State(), PlayerState::Playing);
@@ -212,17 +216,17 @@ TEST(MainWindow, ALongTitleShowsItsBeginning) {
     const QString title = QStringLiteral("Очень длинное название главы, которое не помещается");
     book.mp3("mp3/a.mp3", std::pair{QStringLiteral("Автор"), title.left(30)});
     FormFixture f;
-    f.form().FormCreate();
+    f.session().FormCreate();
     EXPECT_TRUE(f.ui().Glav->text().startsWith(QStringLiteral("Автор - Очень")));
     EXPECT_EQ(f.ui().Glav->cursorPosition(), 0);
 }
 
 TEST(MainWindow, TheIllustrationsButtonShowsItsWindow) {
     Opened o;
-    o.form().Info->show();
+    o.info()->show();
     o.playback().Timer1Timer();
     EXPECT_TRUE(o.ui().ToolButton12->isChecked());
-    o.form().Info->hide();
+    o.info()->hide();
     o.playback().Timer1Timer();
     EXPECT_FALSE(o.ui().ToolButton12->isChecked());
 }

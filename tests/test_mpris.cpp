@@ -1,10 +1,9 @@
 // The player as the desktop's media keys and controls reach it: its MPRIS2 object on the session
 // bus, driven from a connection of its own, as another program would.
-#include "bookmarks/bookmarkswindow.h"
 #include "platform/mprisserver.h"
 #include "platform/nativepath.h"
 #include "support.h"
-#include "ui_mainwindow.h"
+#include "windows/bookmarkswindow.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -110,7 +109,7 @@ private:
 struct Published {
     Published() {
         book.threeFragments();
-        f.form().FormCreate();
+        f.session().FormCreate();
         published = f.program->PublishMediaControls(QDBusConnection::sessionBus());
         client = std::make_unique<Client>(f.program->MediaControlsName());
         tick();
@@ -121,6 +120,8 @@ struct Published {
     }
     PlayerState state() { return f.backend().State(); }
     TForm1& form() { return f.form(); }
+    Commands& commands() { return f.commands(); }
+    TZakl* zakl() { return f.zakl(); }
 
     TempBook book;
     FormFixture f;
@@ -281,8 +282,8 @@ TEST(MediaControls, StopLeavesABookmarkAsTheStopButtonDoes) {
     ASSERT_TRUE(waitUntil([&] { return p.f.backend().Position() == 600; }, 3000));
     const size_t heard = c.seeks.size();
     c.call(kPlayer, "Stop");
-    ASSERT_TRUE(waitUntil([&] { return p.form().Zakl->Count() == 1; }, 3000));
-    EXPECT_EQ(TZakl::PositionText(p.form().Zakl->Item(0)), QStringLiteral("0,600"));
+    ASSERT_TRUE(waitUntil([&] { return p.zakl()->Count() == 1; }, 3000));
+    EXPECT_EQ(TZakl::PositionText(p.zakl()->Item(0)), QStringLiteral("0,600"));
     EXPECT_TRUE(readFile(p.f.settingsFile()).contains("0,600"));
     EXPECT_TRUE(p.f.ui().ToolButton3->isChecked());
     EXPECT_EQ(p.f.playback().PlayRequested(), 0);
@@ -295,7 +296,7 @@ TEST(MediaControls, StopLeavesABookmarkAsTheStopButtonDoes) {
     // Stop while nothing plays leaves no second bookmark, as the button.
     c.call(kPlayer, "Stop");
     p.tick();
-    EXPECT_EQ(p.form().Zakl->Count(), 1);
+    EXPECT_EQ(p.zakl()->Count(), 1);
 }
 
 TEST(MediaControls, WhatTheToolbarCannotDoTheyCannotEither) {
@@ -323,7 +324,7 @@ TEST(MediaControls, VolumeIsTheSlider) {
     ASSERT_TRUE(c.set(kPlayer, "Volume", 0.3));
     EXPECT_EQ(p.f.ui().Vol->value(), 30);
     EXPECT_DOUBLE_EQ(c.get(kPlayer, "Volume").toDouble(), 0.3);
-    p.form().N18Click(); // five down from the keyboard
+    p.commands().N18Click(); // five down from the keyboard
     ASSERT_TRUE(waitUntil([&] { return c.lastChange("Volume") == QVariant(0.25); }, 3000));
     EXPECT_TRUE(c.set(kPlayer, "Volume", 7.0)); // out of range: as far as the slider goes
     EXPECT_EQ(p.f.ui().Vol->value(), 100);
@@ -342,7 +343,7 @@ TEST(MediaControls, RateIsTheListeningSpeedKeptForTheBook) {
     EXPECT_TRUE(readFile(p.f.home.path() + "/three.listening").startsWith("speed=1.5\n"));
     ASSERT_TRUE(waitUntil([&] { return c.lastChange("Rate") == QVariant(1.5); }, 3000));
     // The keys move it as well, and the desktop hears of it.
-    p.form().N35Click();
+    p.commands().N35Click();
     ASSERT_TRUE(waitUntil([&] { return c.lastChange("Rate") == QVariant(1.6); }, 3000));
     // Out of range, or not a number: nothing changes. 0 pauses, as the interface defines it.
     for (const double wrong : {0.4, 3.1, std::nan("")})

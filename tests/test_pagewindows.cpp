@@ -1,7 +1,6 @@
 #include "player/besidefragment.h"
 #include "player/texts.h"
 #include "support.h"
-#include "ui_mainwindow.h"
 #include "windows/htmlview.h"
 #include "windows/illustrationswindow.h"
 #include "windows/infowindow.h"
@@ -36,14 +35,14 @@ struct LinkedBook {
         book.mp3("mp3/2 Глава/01.mp3");
         book.write("mp3/2 Глава/01.htm", "<body>Page of the second chapter</body>");
         book.mp3("mp3/2 Глава/02.mp3");
-        f.form().FormCreate();
-        f.form().Html->show();
-        f.form().Info->show();
+        f.session().FormCreate();
+        f.html()->show();
+        f.info()->show();
     }
     TempBook book;
     FormFixture f;
-    HtmlView* info() { return f.form().Html->Viewer(); }
-    HtmlView* pictures() { return f.form().Info->Viewer(); }
+    HtmlView* info() { return f.html()->Viewer(); }
+    HtmlView* pictures() { return f.info()->Viewer(); }
 };
 
 // The mouse passing over a page. (Offscreen windows all lie at one place, so a moved cursor
@@ -66,7 +65,7 @@ void clickLink(PageView* page, int index) {
 
 TEST(PageWindows, ClickingAnMp3LinkPlaysThatFragmentThroughTheBuiltInPlayer) {
     LinkedBook b(makeMpv);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(b.f.form().Html));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(b.f.html()));
     ASSERT_EQ(b.f.playback().CurrentFragment(), 0);
     clickLink(b.info()->pages().first(), 0); // "mp3\2 Глава\01.mp3"
     EXPECT_EQ(b.f.playback().CurrentFragment(), 1);
@@ -117,18 +116,18 @@ TEST(PageWindows, AnIllustrationPagesMp3LinkJumpsAndItsPageFollows) {
 
 TEST(PageWindows, TheHelpCommandShowsTheHelpPageUntilTheNextFragment) {
     LinkedBook b;
-    TInfo* window = b.f.form().Info;
+    TInfo* window = b.f.info();
     window->hide();
-    b.f.form().N33Click();
+    b.f.commands().N33Click();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(b.pictures()->currentFile(), kHelpPage);
     EXPECT_TRUE(b.pictures()->pages().first()->toPlainText().contains("Help"));
-    b.f.form().ToolButton8Click();
+    b.f.commands().ToolButton8Click();
     EXPECT_TRUE(b.pictures()->currentFile().endsWith("mp3/2 Глава/01.htm"));
 
     // F1 reaches the command from the main window and from either page window.
     for (QWidget* where : {static_cast<QWidget*>(&b.f.form()), static_cast<QWidget*>(window),
-                           static_cast<QWidget*>(b.f.form().Html)}) {
+                           static_cast<QWidget*>(b.f.html())}) {
         b.f.playback().OpenFragment(2);
         ASSERT_EQ(b.pictures()->currentFile(), kHelpPage); // no page of its own
         b.f.playback().OpenFragment(0);
@@ -150,10 +149,10 @@ TEST(PageWindows, TheHelpCommandShowsTheHelpPageUntilTheNextFragment) {
 
 TEST(PageWindows, ActivationBeepsWithConfirmationAndTheMouseFocusesWithout) {
     LinkedBook b;
-    THtml* html = b.f.form().Html;
-    TInfo* pictures = b.f.form().Info;
+    THtml* html = b.f.html();
+    TInfo* pictures = b.f.info();
     QTest::qWait(50); // the showing's own activations are over
-    b.f.form().SetSoundConfirm(1);
+    b.f.session().SetSoundConfirm(1);
     // The offscreen platform activates on request only when it pleases; the window system's
     // answer is what the windows react to, so the test gives that answer itself.
     const auto activate = [](QWidget* window) {
@@ -168,7 +167,7 @@ TEST(PageWindows, ActivationBeepsWithConfirmationAndTheMouseFocusesWithout) {
         EXPECT_TRUE(window->isAncestorOf(QApplication::focusWidget()));
     }
     // Without confirmation, moving the mouse over a page gives that page the focus.
-    b.f.form().SetSoundConfirm(0);
+    b.f.session().SetSoundConfirm(0);
     ASSERT_TRUE(activate(&b.f.form()));
     const int before = b.f.beeper.beeps;
     PageView* about = b.info()->pages().at(1);
@@ -178,7 +177,7 @@ TEST(PageWindows, ActivationBeepsWithConfirmationAndTheMouseFocusesWithout) {
     EXPECT_EQ(QApplication::focusWidget(), about); // the frame under the mouse, not the first
     EXPECT_EQ(b.f.beeper.beeps, before);
     // With it on, the mouse leaves the focus where it is.
-    b.f.form().SetSoundConfirm(1);
+    b.f.session().SetSoundConfirm(1);
     ASSERT_TRUE(activate(&b.f.form()));
     hover(b.info()->pages().first());
     EXPECT_EQ(html->focusWidget(), about); // not the frame the mouse passed
@@ -190,6 +189,6 @@ TEST(PageWindows, OnlyTheIllustrationsPageOffersTheMainMenu) {
     for (PageView* page : b.info()->pages())
         EXPECT_EQ(page->contextMenuPolicy(), Qt::NoContextMenu);
     // A new page keeps the menu.
-    b.f.form().ToolButton8Click();
+    b.f.commands().ToolButton8Click();
     EXPECT_EQ(b.pictures()->pages().first()->contextMenuPolicy(), Qt::CustomContextMenu);
 }

@@ -15,8 +15,8 @@ using namespace ortavina::test;
 
 namespace {
 
-// Records what the playback logic tells its window.
-struct RecordingHost : PlaybackHost {
+// Records what the playback logic shows and asks.
+struct RecordingHost : PlaybackHost, PlaybackView {
     Playback* playback = nullptr;
     QString title;
     int opened = 0;
@@ -83,6 +83,7 @@ struct Bench {
         });
         host.playback = playback.get();
         playback->SetHost(&host);
+        playback->SetView(&host);
         playback->SetPlayerChoice(external ? 1 : 0, "/usr/bin/player");
         playback->ConnectBackend();
         EXPECT_TRUE(playback->BuildCatalogue("mp3"));
@@ -417,6 +418,7 @@ TEST(Playback, TheChoiceOfBackEndIsMadeInOnePlace) {
     Playback lone(std::make_unique<ScriptedBackend>(),
                   [](const QString&) { return std::unique_ptr<PlaybackBackend>(); });
     lone.SetHost(&host);
+    lone.SetView(&host);
     lone.SetPlayerChoice(1, "/nowhere/player");
     lone.ConnectBackend();
     EXPECT_EQ(lone.PlayerMode(), 0);

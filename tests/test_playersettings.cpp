@@ -1,11 +1,10 @@
 // The player settings: the dialog's OK loop, its path, the start-up choice and the settings button.
-#include "bookmarks/bookmarkswindow.h"
 #include "platform/defaultplayer.h"
 #include "platform/programs.h"
 #include "player/texts.h"
 #include "support.h"
-#include "ui_mainwindow.h"
-#include "winamp/playersettingsdialog.h"
+#include "windows/bookmarkswindow.h"
+#include "windows/playersettingsdialog.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -263,7 +262,7 @@ TEST(PlayerSettings, CancelAtStartUpMeansTheBuiltInPlayerWithAWarning) {
     book.mp3("mp3/a.mp3");
     FormFixture f;
     f.dialogs.onExec = [](QDialog&) { return int(QDialog::Rejected); };
-    f.form().FormCreate();
+    f.session().FormCreate();
     ASSERT_EQ(f.dialogs.executed, std::vector<QString>{"Настройка"});
     ASSERT_EQ(f.dialogs.messages.size(), 1u);
     EXPECT_EQ(f.dialogs.messages[0].text, texts::WinampDisabled);
@@ -286,7 +285,7 @@ TEST(PlayerSettings, TheSettingsButtonSwitchesAndGoesOnFromWhereItWasPaused) {
         outside = other.get();
         return std::unique_ptr<PlaybackBackend>(std::move(other));
     });
-    f.form().FormCreate(); // the built-in player, chosen by the default answer
+    f.session().FormCreate(); // the built-in player, chosen by the default answer
     ASSERT_EQ(f.playback().PlayerMode(), 0);
     f.playback().OpenFragment(1);
     f.scripted->Force(PlayerState::Playing, 800);
@@ -305,8 +304,8 @@ TEST(PlayerSettings, TheSettingsButtonSwitchesAndGoesOnFromWhereItWasPaused) {
     EXPECT_EQ(&f.backend(), outside);
     EXPECT_EQ(f.playback().WinampPath(), QStringLiteral("/bin/true"));
     // The place where it stopped became the newest bookmark, resumed a second early, paused.
-    ASSERT_GE(f.form().Zakl->Count(), 1);
-    EXPECT_EQ(TZakl::PositionText(f.form().Zakl->Item(0)), QStringLiteral("1,800"));
+    ASSERT_GE(f.zakl()->Count(), 1);
+    EXPECT_EQ(TZakl::PositionText(f.zakl()->Item(0)), QStringLiteral("1,800"));
     EXPECT_EQ(f.playback().CurrentFragment(), 1);
     EXPECT_EQ(outside->State(), PlayerState::Paused);
     EXPECT_EQ(outside->Position(), 0);
@@ -322,10 +321,10 @@ TEST(PlayerSettings, TheSettingsButtonSwitchesAndGoesOnFromWhereItWasPaused) {
         tools.BitBtn1Click();
         return tools.result();
     };
-    const int marks = f.form().Zakl->Count();
+    const int marks = f.zakl()->Count();
     f.ui().ToolButton15->click();
     EXPECT_EQ(f.playback().PlayerMode(), 0);
-    EXPECT_EQ(f.form().Zakl->Count(), marks);
+    EXPECT_EQ(f.zakl()->Count(), marks);
     EXPECT_EQ(f.scripted->State(), PlayerState::Paused);
     f.form().close(); // the new choice is saved with the next write
     EXPECT_TRUE(readFile(f.settingsFile()).startsWith("0,/bin/true\n"));

@@ -2,9 +2,8 @@
 // follows a fragment's end at once, a display nobody can see is never painted, and one on the
 // screen is ticked about as often as it changes.
 #include "support.h"
-#include "ui_mainwindow.h"
 
-#include "bookmarks/bookmarkswindow.h"
+#include "windows/bookmarkswindow.h"
 #include "windows/illustrationswindow.h"
 #include "windows/infowindow.h"
 
@@ -107,7 +106,7 @@ struct HeardBook {
         const QByteArray second = readFile(toneMp3());
         for (int i = 1; i <= fragments; ++i)
             book.write(QStringLiteral("mp3/%1.mp3").arg(i), second.repeated(secondsEach));
-        f->form().FormCreate();
+        f->session().FormCreate();
         f->form().show();
     }
     // The test sound server takes a while to start taking sound: from then on, the position moves.
@@ -115,9 +114,9 @@ struct HeardBook {
         ASSERT_TRUE(waitUntil([&] { return f->backend().Position() >= 1000; }, 8000));
     }
     void hideEverything() {
-        f->form().Zakl->hide();
-        f->form().Html->hide();
-        f->form().Info->hide();
+        f->zakl()->hide();
+        f->html()->hide();
+        f->info()->hide();
         f->form().showMinimized();
         QTest::qWait(200); // the last of the windows' own work
     }
@@ -193,7 +192,7 @@ TEST(QuietPlayback, OnTheScreenItTicksAboutAsOftenAsTheDisplayChanges) {
 
 TEST(QuietPlayback, APausedPlayerSleepsAndWakesForTheNextCommand) {
     HeardBook run(1, 8);
-    run.f->form().ToolButton2Click();
+    run.f->commands().ToolButton2Click();
     ASSERT_EQ(run.f->backend().State(), PlayerState::Paused);
     QTest::qWait(100); // the tick that shows the pause
     const Activity activity(run.f->playback().Timer1);
@@ -201,6 +200,6 @@ TEST(QuietPlayback, APausedPlayerSleepsAndWakesForTheNextCommand) {
     EXPECT_EQ(activity.ticks, 0);
     EXPECT_TRUE(run.f->ui().ToolButton2->isEnabled());
 
-    run.f->form().ToolButton3Click(); // stop: the Pause button goes off within a tick
+    run.f->session().ToolButton3Click(); // stop: the Pause button goes off within a tick
     ASSERT_TRUE(waitUntil([&] { return !run.f->ui().ToolButton2->isEnabled(); }, 50));
 }

@@ -1,8 +1,8 @@
 // The reader program on its own: whatever it is given it opens, answers and closes, and it reads
 // along with a real player (mpv with its MPRIS plug-in).
 #include "external_peers.h"
+#include "platform/readerprotocol.h"
 #include "reader/position.h"
-#include "reader/protocol.h"
 #include "readerpeers.h"
 #include "support.h"
 

@@ -1,7 +1,6 @@
-#include "bookmarks/bookmarkswindow.h"
 #include "player/texts.h"
 #include "support.h"
-#include "ui_mainwindow.h"
+#include "windows/bookmarkswindow.h"
 #include "windows/htmlview.h"
 #include "windows/infowindow.h"
 #include "windows/pageview.h"
@@ -40,8 +39,8 @@ TEST(Startup, PlaysTheFirstFragmentThroughTheSoundServer) {
     TempBook book;
     standardBook(book);
     FormFixture f(makeMpv);
-    f.form().FormCreate();
-    ASSERT_FALSE(f.form().Terminated());
+    f.session().FormCreate();
+    ASSERT_FALSE(f.session().Terminated());
     EXPECT_EQ(f.form().windowTitle(), QStringLiteral("Проверка"));
     EXPECT_EQ(f.ui().Glav->text(), QStringLiteral("Автор - Первый"));
     EXPECT_EQ(f.backend().State(), PlayerState::Playing);
@@ -63,8 +62,8 @@ TEST(Startup, WithoutFragmentsTheInsertDiscPromptRepeatsUntilCancelEndsEverythin
     f.registry.value.reset();
     f.dialogs.answer(MbResult::Ok);
     f.dialogs.answer(MbResult::Cancel);
-    f.form().FormCreate();
-    EXPECT_TRUE(f.form().Terminated());
+    f.session().FormCreate();
+    EXPECT_TRUE(f.session().Terminated());
     ASSERT_EQ(f.dialogs.messages.size(), 2u);
     EXPECT_EQ(f.dialogs.messages[0].text, texts::InsertDisc);
     EXPECT_EQ(f.dialogs.messages[0].caption, texts::AppTitle);
@@ -81,8 +80,8 @@ TEST(Startup, OkAfterTheDiscArrivesGoesOn) {
     book.pages();
     FormFixture f;
     f.dialogs.answer(MbResult::Ok, [&] { book.mp3("mp3/late.mp3"); });
-    f.form().FormCreate();
-    EXPECT_FALSE(f.form().Terminated());
+    f.session().FormCreate();
+    EXPECT_FALSE(f.session().Terminated());
     EXPECT_EQ(f.playback().FragmentCount(), 1);
     EXPECT_EQ(f.ui().Glav->text(), QStringLiteral("late.mp3"));
     EXPECT_EQ(f.scripted->State(), PlayerState::Playing);
@@ -96,8 +95,8 @@ TEST(Startup, AMissingInfoPageEndsStartUpAndLeavesTheSettingsFileAlone) {
     writeFile(f.home.path() + "/no-page.ini",
               "0,\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\nA\n0,5000\n");
     const QByteArray before = readFile(f.home.path() + "/no-page.ini");
-    f.form().FormCreate();
-    EXPECT_FALSE(f.form().Terminated());
+    f.session().FormCreate();
+    EXPECT_FALSE(f.session().Terminated());
     ASSERT_EQ(f.dialogs.errors.size(), 1u);
     EXPECT_EQ(f.dialogs.errors[0], QStringLiteral("Can't locate file: absent.htm."));
     EXPECT_FALSE(f.ui().ToolBar1->isEnabled());
@@ -111,9 +110,9 @@ TEST(Startup, WithoutStartIniTheBookIsTheCurrentDirectory) {
     book.pages();
     book.mp3("a.mp3");
     FormFixture f;
-    f.form().FormCreate();
+    f.session().FormCreate();
     EXPECT_EQ(f.form().windowTitle(), QStringLiteral("Form1"));
-    EXPECT_EQ(f.form().Book().InfoPage, QStringLiteral("start.htm"));
+    EXPECT_EQ(f.session().Book().InfoPage, QStringLiteral("start.htm"));
     EXPECT_EQ(f.playback().FragmentFiles(), QStringList{"./a.mp3"});
     EXPECT_EQ(f.scripted->State(), PlayerState::Playing);
 }
@@ -123,8 +122,8 @@ TEST(Startup, TheInfoPageIsShownInTheInformationWindow) {
     standardBook(book);
     book.write("start.htm", cp1251("<html><body><p>Сведения о книге</p></body></html>"));
     FormFixture f;
-    f.form().FormCreate();
-    EXPECT_TRUE(f.form().Html->Viewer()->pages().first()->toPlainText().contains(
+    f.session().FormCreate();
+    EXPECT_TRUE(f.html()->Viewer()->pages().first()->toPlainText().contains(
         QStringLiteral("Сведения о книге")));
 }
 
@@ -135,7 +134,7 @@ TEST(Startup, AStoredExternalChoiceWithoutAControllerFallsBackToTheBuiltInPlayer
     FormFixture f;
     writeFile(f.home.path() + "/test-book.ini",
               "1,/bin/true\n0,1,2,3,4\n1,2,3,4,1\n1,2,3,4,1\n1,2,3,4,1\n");
-    f.form().FormCreate();
+    f.session().FormCreate();
     EXPECT_EQ(f.playback().PlayerMode(), 0);
     EXPECT_FALSE(f.backend().External());
     EXPECT_EQ(f.backend().State(), PlayerState::Playing);
@@ -161,7 +160,7 @@ TEST(Startup, AFragmentWhoseNameIsNotUtf8PlaysAndShowsItsName) {
     QFile::copy(toneMp3(), "tone.tmp");
     ASSERT_EQ(::rename("tone.tmp", (folder + '/' + cp1251("02 часть.mp3")).constData()), 0);
     FormFixture f(makeMpv);
-    f.form().FormCreate();
+    f.session().FormCreate();
     ASSERT_EQ(f.playback().FragmentCount(), 1);
     EXPECT_TRUE(f.dialogs.errors.empty()) << f.dialogs.errors.front().toStdString();
     EXPECT_EQ(f.ui().Glav->text(), QStringLiteral("02 часть.mp3"));

@@ -1,6 +1,5 @@
-#include "bookmarks/bookmarkswindow.h"
 #include "support.h"
-#include "ui_mainwindow.h"
+#include "windows/bookmarkswindow.h"
 
 #include <QTimer>
 
@@ -15,11 +14,13 @@ namespace {
 struct Book3 {
     explicit Book3(std::function<std::unique_ptr<PlaybackBackend>()> make = {}) : f(make) {
         book.threeFragments();
-        f.form().FormCreate();
+        f.session().FormCreate();
     }
     TempBook book;
     FormFixture f;
     TForm1& form() { return f.form(); }
+    Commands& commands() { return f.commands(); }
+    TZakl* zakl() { return f.zakl(); }
     Playback& playback() { return f.playback(); }
     PlaybackBackend& backend() { return f.backend(); }
 };
@@ -47,35 +48,35 @@ TEST(Transport, PlaysTheWholeBookOnItsOwnAndStopsAfterTheLast) {
 
 TEST(Transport, AfterThePlainStopTheToggleDoesNotMoveOn) {
     Book3 b(makeMpv);
-    b.form().N3Click();
+    b.commands().N3Click();
     EXPECT_EQ(b.backend().State(), PlayerState::Stopped);
     EXPECT_EQ(b.backend().Position(), 0);
     EXPECT_EQ(b.playback().PlayRequested(), 0);
     EXPECT_TRUE(b.f.ui().ToolButton3->isChecked());
-    EXPECT_EQ(b.form().Zakl->Count(), 0); // no bookmark from the plain stop
+    EXPECT_EQ(b.zakl()->Count(), 0); // no bookmark from the plain stop
 
-    b.form().N2Click();
+    b.commands().N2Click();
     EXPECT_EQ(b.backend().State(), PlayerState::Playing);
     EXPECT_TRUE(b.f.ui().ToolButton1->isChecked());
     ASSERT_TRUE(waitUntil([&] { return b.backend().State() == PlayerState::Stopped; }, 4000));
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(b.playback().CurrentFragment(), 0);
 
-    b.form().ToolButton1Click(); // the Play button asks for the book to go on
+    b.commands().ToolButton1Click(); // the Play button asks for the book to go on
     EXPECT_EQ(b.playback().PlayRequested(), 1);
     ASSERT_TRUE(waitUntil([&] { return b.playback().CurrentFragment() == 1; }, 4000));
 }
 
 TEST(Transport, ThePositionBarSeeksAndATickMovesItWithoutSeeking) {
     Book3 b(makeMpv);
-    b.form().N3Click();
-    b.form().TrackChange(500);
+    b.commands().N3Click();
+    b.commands().TrackChange(500);
     EXPECT_TRUE(b.playback().Timer1->isActive());
     EXPECT_EQ(b.playback().PlayRequested(), 1);
     EXPECT_EQ(b.backend().State(), PlayerState::Playing);
     EXPECT_NEAR(b.backend().Position(), b.backend().Length() / 2, 60);
 
-    b.form().N2Click(); // pause, then let ticks move the bar
+    b.commands().N2Click(); // pause, then let ticks move the bar
     const int position = b.backend().Position();
     waitUntil([] { return false; }, 100);
     EXPECT_NEAR(b.f.ui().Track->value(), position * 1000 / b.backend().Length(), 2);

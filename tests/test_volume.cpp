@@ -6,7 +6,6 @@
 #include "player/volume.h"
 #include "player/volumescale.h"
 #include "support.h"
-#include "ui_mainwindow.h"
 
 #include <QTimer>
 
@@ -197,10 +196,10 @@ TEST(SystemVolume, TheWindowsSliderShowsAndSetsTheSystemVolume) {
     book.pages();
     book.mp3("mp3/a.mp3");
     FormFixture f({}, {}, [] { return std::make_unique<PulseMixer>(); });
-    f.form().FormCreate();
+    f.session().FormCreate();
     EXPECT_EQ(f.ui().Vol->value(), 100);
     for (int i = 0; i < 3; ++i) {
-        f.form().N18Click();
+        f.commands().N18Click();
         f.advance(10);
     }
     EXPECT_EQ(f.ui().Vol->value(), 85);

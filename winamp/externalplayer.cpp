@@ -77,8 +77,7 @@ int TWinamp::lengthMs() const {
 }
 
 void TWinamp::setBase(int ms) {
-    basePos_ = ms;
-    baseAt_.restart();
+    clock_.Set(qint64{ms} * 1000);
 }
 
 void TWinamp::refresh(bool force) {
@@ -126,7 +125,7 @@ void TWinamp::follow(const PeerReading& r) {
         return;
     heldPos_.reset();
     const int reported = static_cast<int>(r.positionUs / 1000);
-    const int predicted = basePos_ + static_cast<int>(baseAt_.elapsed() * rate_);
+    const int predicted = static_cast<int>(clock_.Now(true) / 1000);
     if (before == Mode::Playing && reported < predicted && predicted - reported < kSmoothMs)
         setBase(predicted);
     else
@@ -270,7 +269,7 @@ int TWinamp::currentPosition() const {
         ms = heldPos_ ? *heldPos_ : static_cast<int>(reading_.positionUs / 1000);
         break;
     case Mode::Playing:
-        ms = basePos_ + static_cast<int>(baseAt_.elapsed() * rate_);
+        ms = static_cast<int>(clock_.Now(true) / 1000);
         break;
     }
     if (lengthUs_ >= 0)
@@ -323,7 +322,7 @@ void TWinamp::SetVolume(int volume) {
 }
 
 bool TWinamp::SetSpeed(double speed) {
-    if (speed == rate_)
+    if (speed == clock_.Rate())
         return true;
     if (!usable() || !(speed >= offer_.minRate && speed <= offer_.maxRate) ||
         !peer_->setRate(speed))
@@ -331,7 +330,7 @@ bool TWinamp::SetSpeed(double speed) {
     // The clock between readings runs at the new pace from here on.
     if (mode_ == Mode::Playing)
         setBase(currentPosition());
-    rate_ = speed;
+    clock_.SetRate(speed, false);
     return true;
 }
 

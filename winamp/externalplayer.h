@@ -2,9 +2,10 @@
 // used as the second playback back-end.
 #pragma once
 
+#include "platform/backend.h"
+#include "platform/positionclock.h"
 #include "platform/programs.h"
 #include "platform/sessionbus.h"
-#include "player/backend.h"
 #include "winamp/mprispeer.h"
 
 #include <QElapsedTimer>
@@ -97,9 +98,7 @@ private:
     std::optional<int> heldPos_; // a seek target while paused, until the player plays again
 
     PeerReading reading_; // the last answer, kept while the player is only late
-    int basePos_ = 0;     // the playing position at baseAt_
-    double rate_ = 1.0;   // fragment time per clock time
-    QElapsedTimer baseAt_;
+    PositionClock clock_; // the playing position between readings
     QElapsedTimer readAt_;
     bool dirty_ = true;
     QElapsedTimer failedAt_;  // the last question left unanswered

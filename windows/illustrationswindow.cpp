@@ -2,8 +2,8 @@
 
 #include "ui_illustrationswindow.h"
 
-#include "app/application.h"
 #include "platform/beeper.h"
+#include "platform/guarded.h"
 #include "player/besidefragment.h"
 #include "windows/htmlview.h"
 #include "windows/infowindow.h"

@@ -1,7 +1,7 @@
 #include "windows/infowindow.h"
 
-#include "app/application.h"
 #include "platform/beeper.h"
+#include "platform/guarded.h"
 #include "platform/shell.h"
 #include "ui_infowindow.h"
 #include "windows/htmlview.h"

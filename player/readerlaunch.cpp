@@ -1,4 +1,4 @@
-#include "windows/readerlaunch.h"
+#include "player/readerlaunch.h"
 
 #include "platform/nativepath.h"
 #include "player/besidefragment.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bookmarks/bookmarklist.h"
+
 #include <QPersistentModelIndex>
 #include <QWidget>
 
@@ -88,6 +90,25 @@ private:
     QTimer* hover_ = nullptr;
     QPersistentModelIndex hot_;
     QString hintText_;
+};
+
+// The window's list as the book's session works on it.
+class ZaklBookmarks final : public BookmarkList {
+public:
+    explicit ZaklBookmarks(TZakl& zakl) : zakl_(zakl) {}
+    int Count() const override;
+    QString Caption(int index) const override;
+    QString Position(int index) const override;
+    void InsertTop(const QString& caption, const QString& position) override;
+    void Append(const QString& caption, const QString& position) override;
+    void Delete(int index) override;
+    int Selected() const override;
+    void SelectFirst() override;
+    void Refit() override;
+    void EditSelected() override;
+
+private:
+    TZakl& zakl_;
 };
 
 } // namespace ortavina

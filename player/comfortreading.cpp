@@ -1,8 +1,8 @@
-#include "windows/comfortreading.h"
+#include "player/comfortreading.h"
 
 #include "platform/nativepath.h"
-#include "reader/protocol.h"
-#include "windows/readerlaunch.h"
+#include "platform/readerprotocol.h"
+#include "player/readerlaunch.h"
 
 #include <QCoreApplication>
 #include <QDBusMessage>

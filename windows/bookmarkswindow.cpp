@@ -1,9 +1,9 @@
-#include "bookmarks/bookmarkswindow.h"
+#include "windows/bookmarkswindow.h"
 
 #include "ui_bookmarkswindow.h"
 
-#include "app/application.h"
 #include "platform/beeper.h"
+#include "platform/guarded.h"
 
 #include <QCursor>
 #include <QHeaderView>
@@ -254,6 +254,49 @@ void TZakl::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange)
         isActiveWindow() ? FormActivate() : FormDeactivate();
     QWidget::changeEvent(event);
+}
+
+int ZaklBookmarks::Count() const {
+    return zakl_.Count();
+}
+
+QString ZaklBookmarks::Caption(int index) const {
+    return TZakl::Caption(zakl_.Item(index));
+}
+
+QString ZaklBookmarks::Position(int index) const {
+    return TZakl::PositionText(zakl_.Item(index));
+}
+
+void ZaklBookmarks::InsertTop(const QString& caption, const QString& position) {
+    zakl_.InsertTop(caption, position);
+}
+
+void ZaklBookmarks::Append(const QString& caption, const QString& position) {
+    zakl_.Append(caption, position);
+}
+
+void ZaklBookmarks::Delete(int index) {
+    zakl_.Delete(zakl_.Item(index));
+}
+
+int ZaklBookmarks::Selected() const {
+    const QTreeWidgetItem* item = zakl_.Selected();
+    return item ? zakl_.Bookmark()->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item)) : -1;
+}
+
+void ZaklBookmarks::SelectFirst() {
+    zakl_.SelectFirst();
+}
+
+void ZaklBookmarks::Refit() {
+    zakl_.Refit();
+}
+
+void ZaklBookmarks::EditSelected() {
+    QTreeWidgetItem* item = zakl_.Selected();
+    if (item && zakl_.isVisible())
+        zakl_.Bookmark()->editItem(item, 0);
 }
 
 } // namespace ortavina

@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "platform/application.h"
 
 #include "platform/dialogs.h"
 #include "platform/errors.h"

@@ -8,17 +8,6 @@
 
 namespace ortavina {
 
-// One entry of the main popup menu, in menu order. A separator has no name.
-struct MenuEntry {
-    const char* name = nullptr;
-    QString caption;
-    int shortcut = 0; // the key as a TShortCut value: key code, +16384 Ctrl, +32768 Alt
-    bool visible = true;
-};
-
-// The command menu PopupMenu2.
-const std::vector<MenuEntry>& popupMenuEntries();
-
 // A TShortCut value as a key sequence; an empty one for 0.
 QKeySequence shortcutKey(int shortcut);
 

@@ -1,9 +1,9 @@
-#include "winamp/playersettingsdialog.h"
+#include "windows/playersettingsdialog.h"
 
 #include "ui_playersettingsdialog.h"
 
-#include "app/application.h"
 #include "platform/dialogs.h"
+#include "platform/guarded.h"
 #include "platform/nativepath.h"
 #include "platform/programs.h"
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QtGlobal>
+
+namespace ortavina {
+
+// A playing position between readings: the last one known, carried forward by the clock at the
+// playing rate, as desktop media applets show a player's position.
+class PositionClock {
+public:
+    // The position is known to be `us` now.
+    void Set(qint64 us);
+    // The rate (media time per clock time) from now on; a running position keeps where it got to.
+    void SetRate(double rate, bool running);
+    double Rate() const { return rate_; }
+    // The position now: the last one known, moved on by the clock while running.
+    qint64 Now(bool running) const;
+
+private:
+    qint64 baseUs_ = 0;
+    double rate_ = 1.0;
+    QElapsedTimer since_;
+};
+
+} // namespace ortavina
