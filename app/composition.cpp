@@ -8,6 +8,7 @@
 #include "platform/beeper.h"
 #include "platform/defaultplayer.h"
 #include "platform/dialogs.h"
+#include "platform/mixer.h"
 #include "platform/mprisserver.h"
 #include "platform/mpvplayer.h"
 #include "platform/nativepath.h"
@@ -42,6 +43,9 @@
 #include <QLocale>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -118,6 +122,12 @@ void Program::wireWindows() {
     QObject::connect(zakl_, &TZakl::resumeRequested, commands,
                      guarded([commands] { commands->BookmarkDblClick(); }));
     QObject::connect(commands, &Commands::commandGiven, listening_.get(), &Listening::CommandGiven);
+    // The slider follows the system volume, except between the listener's move and the next tick.
+    if (mixer_)
+        QObject::connect(mixer_.get(), &Mixer::MixerChanged, volume, &Volume::MixerChanged);
+    QObject::connect(playback->Timer1, &QTimer::timeout, volume, &Volume::PositionTick);
+    QObject::connect(playback->Timer1, &QTimer::timeout, playback,
+                     guarded([playback] { playback->Timer1Timer(); }));
 }
 
 void Program::wireComfortReading() {
@@ -163,6 +173,16 @@ void Program::wireListening() {
     Playback* playback = playback_.get();
     Listening* listening = listening_.get();
     QObject::connect(listening, &Listening::changed, form, [this] { showListening(); });
+    QObject::connect(playback, &Playback::speedChanged, listening, &Listening::changed);
+    if (speech_)
+        QObject::connect(speech_.get(), &Speech::availabilityChanged, listening,
+                         &Listening::SpeechAvailable);
+    // "End of this fragment" follows the place, the pace and the fragment playing.
+    SleepTimer* sleep = &listening->Sleep();
+    QObject::connect(playback, &Playback::seeked, sleep, &SleepTimer::PlaybackMoved);
+    QObject::connect(playback, &Playback::stateChanged, sleep, &SleepTimer::PlaybackMoved);
+    QObject::connect(playback, &Playback::speedChanged, sleep, &SleepTimer::PlaybackMoved);
+    QObject::connect(playback, &Playback::fragmentOpened, sleep, &SleepTimer::FragmentOpened);
     // Kept beside the settings file, in a file of its own: the settings file's format stays.
     QObject::connect(session, &BookSession::bookSettingsRead, listening, [session, listening] {
         listening->Load(bookFilePath(session->Book().HomePath, session->Book().BookId,
@@ -227,6 +247,17 @@ bool Program::PublishMediaControls(const QDBusConnection& bus) {
             form->activateWindow();
         },
         [form] { form->close(); }); // the close box's way: halt, bookmark, settings written
+    MediaControls* controls = mediaControls_.get();
+    QObject::connect(playback_.get(), &Playback::speedChanged, controls, &MediaControls::changed);
+    QObject::connect(playback_.get(), &Playback::fragmentOpened, controls, &MediaControls::changed);
+    QObject::connect(playback_.get(), &Playback::stateChanged, controls, &MediaControls::changed);
+    // What the desktop may ask follows the controls that would do it.
+    QObject::connect(playback_.get(), &Playback::availabilityChanged, controls,
+                     &MediaControls::changed);
+    QObject::connect(playback_.get(), &Playback::seeked, controls, [controls](int position) {
+        emit controls->seeked(qint64(std::max(position, 0)) * 1000);
+    });
+    QObject::connect(volume_.get(), &Volume::sliderChanged, controls, &MediaControls::changed);
     mpris_ = std::make_unique<MprisServer>(bus, *mediaControls_, QStringLiteral(ORTAVINA_APP_ID));
     return mpris_->publish();
 }

@@ -34,16 +34,7 @@ PlayerMediaControls::PlayerMediaControls(Playback& playback, Commands& commands,
                                          std::function<void()> closeProgram, QObject* parent)
     : MediaControls(parent), playback_(playback), commands_(commands), session_(session),
       volume_(volume), listening_(listening), raiseWindow_(std::move(raiseWindow)),
-      closeProgram_(std::move(closeProgram)) {
-    connect(&playback_, &Playback::speedChanged, this, &MediaControls::changed);
-    connect(&playback_, &Playback::fragmentOpened, this, &MediaControls::changed);
-    connect(&playback_, &Playback::stateChanged, this, &MediaControls::changed);
-    // What the desktop may ask follows the controls that would do it.
-    connect(&playback_, &Playback::availabilityChanged, this, &MediaControls::changed);
-    connect(&playback_, &Playback::seeked, this,
-            [this](int position) { emit seeked(qint64(std::max(position, 0)) * 1000); });
-    connect(&volume_, &Volume::sliderChanged, this, &MediaControls::changed);
-}
+      closeProgram_(std::move(closeProgram)) {}
 
 QString PlayerMediaControls::playbackStatus() {
     switch (orElse([this] { return playback_.Backend().State(); }, PlayerState::NotReady)) {

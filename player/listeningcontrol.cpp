@@ -16,13 +16,11 @@ Listening::Listening(Playback& playback, Speech* speech, SleepTimings timings, Q
     : QObject(parent), playback_(playback), speech_(speech), sleep_(playback, timings) {
     connect(&sleep_, &SleepTimer::asleep, this, &Listening::asleep);
     connect(&sleep_, &SleepTimer::choiceChanged, this, &Listening::changed);
-    connect(&playback_, &Playback::speedChanged, this, &Listening::changed);
-    if (speech_) {
-        connect(speech_, &Speech::availabilityChanged, this, [this](bool available) {
-            speechAvailable_ = available;
-            emit changed();
-        });
-    }
+}
+
+void Listening::SpeechAvailable(bool available) {
+    speechAvailable_ = available;
+    emit changed();
 }
 
 void Listening::Load(const QString& path) {

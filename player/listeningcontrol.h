@@ -36,6 +36,8 @@ public:
     // Any command of the user's.
     void CommandGiven() { sleep_.CommandGiven(); }
 
+    // Whether the speech service answers, as it reported.
+    void SpeechAvailable(bool available);
     // Said when speaking is on, cutting short what was still being said.
     void Announce(const QString& text);
 

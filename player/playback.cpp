@@ -1,7 +1,6 @@
 #include "player/playback.h"
 
 #include "bookmarks/bookmarktext.h"
-#include "platform/guarded.h"
 #include "platform/nativepath.h"
 #include "player/besidefragment.h"
 #include "player/catalogue.h"
@@ -46,7 +45,6 @@ Playback::Playback(std::unique_ptr<PlaybackBackend> mediaPlayer, ExternalPlayerF
     Timer1->setInterval(kPollMs);
     Timer1->setTimerType(Qt::PreciseTimer);
     mediaNotifies_ = mediaPlayer_->SetChangeListener([this] { Wake(); });
-    connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
 }
 
 Playback::~Playback() = default;

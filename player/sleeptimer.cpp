@@ -21,23 +21,22 @@ SleepTimer::SleepTimer(Playback& playback, SleepTimings timings, QObject* parent
     connect(&wait_, &QTimer::timeout, this, &SleepTimer::startFade);
     steps_.setInterval(timings_.stepMs);
     connect(&steps_, &QTimer::timeout, this, &SleepTimer::fadeStep);
+}
+
+void SleepTimer::PlaybackMoved() {
     // "End of this fragment" follows the place, the pace and the fragment playing.
-    auto follow = [this] {
-        if (choice_ == SleepChoice::FragmentEnd && !fading_)
-            arm();
-    };
-    connect(&playback_, &Playback::seeked, this, follow);
-    connect(&playback_, &Playback::stateChanged, this, follow);
-    connect(&playback_, &Playback::speedChanged, this, follow);
-    connect(&playback_, &Playback::fragmentOpened, this, [this, follow] {
-        // The book went on to the next fragment while the end of the last one faded.
-        if (fading_ && choice_ == SleepChoice::FragmentEnd) {
-            fadeClock_.invalidate(); // the fade is over at once
-            fadeStep();
-        } else {
-            follow();
-        }
-    });
+    if (choice_ == SleepChoice::FragmentEnd && !fading_)
+        arm();
+}
+
+void SleepTimer::FragmentOpened() {
+    // The book went on to the next fragment while the end of the last one faded.
+    if (fading_ && choice_ == SleepChoice::FragmentEnd) {
+        fadeClock_.invalidate(); // the fade is over at once
+        fadeStep();
+    } else {
+        PlaybackMoved();
+    }
 }
 
 SleepTimer::~SleepTimer() {

@@ -33,6 +33,10 @@ public:
     bool Fading() const { return fading_; }
     // A command of the user's: a fade under way ends and the sound comes back.
     void CommandGiven();
+    // Playback sought, changed its state or its pace: "end of this fragment" is reckoned again.
+    void PlaybackMoved();
+    // Another fragment was opened.
+    void FragmentOpened();
 
 signals:
     void choiceChanged(SleepChoice choice);

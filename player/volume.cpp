@@ -4,23 +4,19 @@
 #include "player/playback.h"
 #include "player/volumescale.h"
 
-#include <QTimer>
-
 namespace ortavina {
 
 Volume::Volume(Mixer* mixer, Playback& playback, QObject* parent)
-    : QObject(parent), mixer_(mixer), playback_(playback) {
-    if (mixer_)
-        connect(mixer_, &Mixer::MixerChanged, this, &Volume::MixerChanged);
-    connect(playback_.Timer1, &QTimer::timeout, this, [this] {
-        FollowMixer = 1;
-        // A change that came while the mixer was not followed is looked at now, or the slider
-        // would show the old volume until the next change.
-        if (missed_) {
-            missed_ = false;
-            MixerChanged();
-        }
-    });
+    : QObject(parent), mixer_(mixer), playback_(playback) {}
+
+void Volume::PositionTick() {
+    FollowMixer = 1;
+    // A change that came while the mixer was not followed is looked at now, or the slider would
+    // show the old volume until the next change.
+    if (missed_) {
+        missed_ = false;
+        MixerChanged();
+    }
 }
 
 void Volume::Start() {

@@ -30,6 +30,10 @@ public:
     void VolChange(int value);
     void N17Click(); // one step up
     void N18Click(); // one step down
+    // The mixer reports a change of the system volume.
+    void MixerChanged();
+    // A tick of the position timer: the mixer is followed again.
+    void PositionTick();
     // The slider is moved to value by a command: shown there, then taken as a move of the user's.
     void MoveSlider(int value);
 
@@ -40,8 +44,6 @@ signals:
     void sliderChanged(int value);
 
 private:
-    void MixerChanged();
-
     Mixer* mixer_;
     Playback& playback_;
     int slider_ = 100;

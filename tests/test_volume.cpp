@@ -50,6 +50,10 @@ struct Rig {
         playback->SetPlayerChoice(external ? 1 : 0, "/usr/bin/player");
         playback->ConnectBackend();
         volume = std::make_unique<Volume>(mixer, *playback);
+        // As the program wires it: the mixer's reports, and the position timer's ticks.
+        if (mixer)
+            QObject::connect(mixer, &Mixer::MixerChanged, volume.get(), &Volume::MixerChanged);
+        QObject::connect(playback->Timer1, &QTimer::timeout, volume.get(), &Volume::PositionTick);
         QObject::connect(volume.get(), &Volume::showSlider, [this](int v) { shown = v; });
         volume->Start();
     }
