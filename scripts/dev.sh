@@ -109,6 +109,8 @@ build_clang() {
 # Runs every fuzz target for $1 seconds on a copy of its corpus; a finding fails.
 run_fuzzers() {
   local seconds="$1" status=0 target dir work
+  # A finding must stop a target, never only be printed: the build itself is checked first.
+  ctest --test-dir "$BUILD-clang" -R '^UndefinedBehaviourIsFatal$' --output-on-failure || status=1
   for dir in "$ROOT"/fuzz/corpus/*/; do
     target="$(basename "$dir")"
     work="$BUILD-clang/fuzz-work/$target"
