@@ -162,6 +162,8 @@ cmd_bench() {
   dbus-run-session -- "$ROOT/bench/playback-cpu.sh" "$BUILD/ortavina" "${@}"
   echo "== start-up"
   dbus-run-session -- python3 "$ROOT/bench/first-sound.py" "$BUILD/ortavina"
+  echo "== the reader on hostile texts"
+  dbus-run-session -- "$ROOT/bench/reader-texts.sh" "$BUILD/reader"
 }
 
 case "${1:-}" in
