@@ -85,25 +85,31 @@ ShownText boundForLayout(const QString& text) {
     return shown;
 }
 
-qsizetype ShownText::toShown(qsizetype textIndex) const {
-    // The last run that starts at or before the index.
-    auto it = std::upper_bound(runs.begin(), runs.end(), textIndex,
-                               [](qsizetype i, const Run& r) { return i < r.text; });
+namespace {
+
+// Maps a place through the runs from one side (`from`) to the other (`to`): inside a run one for
+// one, in a stretch only one side has, to the end of the run before it.
+qsizetype mapThrough(const std::vector<ShownText::Run>& runs, qsizetype index,
+                     qsizetype ShownText::Run::*from, qsizetype ShownText::Run::*to) {
+    auto it =
+        std::upper_bound(runs.begin(), runs.end(), index,
+                         [from](qsizetype i, const ShownText::Run& r) { return i < r.*from; });
     if (it == runs.begin())
-        return std::min<qsizetype>(textIndex, runs.empty() ? 0 : runs.front().shown);
+        return std::min<qsizetype>(index, runs.empty() ? 0 : runs.front().*to);
     --it;
-    return it->shown + std::min(textIndex - it->text, it->length);
+    return (*it).*to + std::min(index - (*it).*from, it->length);
+}
+
+} // namespace
+
+qsizetype ShownText::toShown(qsizetype textIndex) const {
+    return mapThrough(runs, textIndex, &Run::text, &Run::shown);
 }
 
 qsizetype ShownText::toText(qsizetype shownIndex) const {
     if (shownIndex >= shown.size())
         return textSize; // the end is the end, whatever was dropped before it
-    auto it = std::upper_bound(runs.begin(), runs.end(), shownIndex,
-                               [](qsizetype i, const Run& r) { return i < r.shown; });
-    if (it == runs.begin())
-        return std::min<qsizetype>(shownIndex, runs.empty() ? 0 : runs.front().text);
-    --it;
-    return it->text + std::min(shownIndex - it->shown, it->length);
+    return mapThrough(runs, shownIndex, &Run::shown, &Run::text);
 }
 
 } // namespace ortavina::reader
