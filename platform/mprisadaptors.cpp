@@ -42,7 +42,10 @@ double MprisPlayerAdaptor::Rate() const {
 }
 
 void MprisPlayerAdaptor::setRate(double rate) {
-    server_.controls().setRate(rate);
+    if (rate == 0) // the interface's way to pause: in turn with the other commands
+        server_.command(PendingCommands::Kind::Pause);
+    else
+        server_.controls().setRate(rate);
 }
 
 double MprisPlayerAdaptor::MinimumRate() const {
@@ -86,27 +89,27 @@ bool MprisPlayerAdaptor::CanSeek() const {
 }
 
 void MprisPlayerAdaptor::Next() {
-    server_.controls().next();
+    server_.command(PendingCommands::Kind::Next);
 }
 
 void MprisPlayerAdaptor::Previous() {
-    server_.controls().previous();
+    server_.command(PendingCommands::Kind::Previous);
 }
 
 void MprisPlayerAdaptor::Pause() {
-    server_.controls().pause();
+    server_.command(PendingCommands::Kind::Pause);
 }
 
 void MprisPlayerAdaptor::PlayPause() {
-    server_.controls().playPause();
+    server_.command(PendingCommands::Kind::PlayPause);
 }
 
 void MprisPlayerAdaptor::Stop() {
-    server_.controls().stop();
+    server_.command(PendingCommands::Kind::Stop);
 }
 
 void MprisPlayerAdaptor::Play() {
-    server_.controls().play();
+    server_.command(PendingCommands::Kind::Play);
 }
 
 void MprisPlayerAdaptor::Seek(qlonglong offsetUs) {
@@ -121,9 +124,9 @@ void MprisPlayerAdaptor::Seek(qlonglong offsetUs) {
             ? std::numeric_limits<qlonglong>::max()
             : position + offsetUs;
     if (track.lengthUs > 0 && target >= track.lengthUs)
-        controls.next();
+        server_.command(PendingCommands::Kind::Next);
     else
-        controls.seekTo(std::max<qlonglong>(target, 0));
+        server_.command(PendingCommands::Kind::SeekTo, std::max<qlonglong>(target, 0));
 }
 
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs) {
@@ -133,7 +136,7 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong p
     if (track.index < 0 || trackId.path() != mprisTrackId(track.index) || positionUs < 0 ||
         (track.lengthUs > 0 && positionUs > track.lengthUs))
         return;
-    controls.seekTo(positionUs);
+    server_.command(PendingCommands::Kind::SeekTo, positionUs);
 }
 
 } // namespace ortavina

@@ -8,6 +8,9 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace ortavina {
 namespace {
 
@@ -53,6 +56,48 @@ QVariantMap mprisMetadata(const MediaTrack& track) {
     return metadata;
 }
 
+void PendingCommands::add(Kind kind, qint64 us) {
+    switch (kind) {
+    case Kind::Next:
+    case Kind::Previous:
+        steps_ += kind == Kind::Next ? 1 : -1;
+        place_.reset();
+        transport_.reset();
+        toggle_ = false;
+        break;
+    case Kind::SeekTo:
+        place_ = us;
+        break;
+    case Kind::PlayPause:
+        toggle_ = !toggle_;
+        break;
+    case Kind::Play:
+    case Kind::Pause:
+    case Kind::Stop:
+        transport_ = kind;
+        toggle_ = false;
+        break;
+    }
+}
+
+bool PendingCommands::empty() const {
+    return steps_ == 0 && !place_ && !transport_ && !toggle_;
+}
+
+std::vector<PendingCommands::Command> PendingCommands::take() {
+    std::vector<Command> out;
+    for (int i = 0; i < std::abs(steps_); ++i)
+        out.push_back({steps_ > 0 ? Kind::Next : Kind::Previous});
+    if (place_)
+        out.push_back({Kind::SeekTo, *place_});
+    if (transport_)
+        out.push_back({*transport_});
+    if (toggle_)
+        out.push_back({Kind::PlayPause});
+    *this = PendingCommands();
+    return out;
+}
+
 MprisServer::MprisServer(QDBusConnection bus, MediaControls& controls, QString desktopEntry,
                          QObject* parent)
     : QObject(parent), bus_(std::move(bus)), controls_(controls),
@@ -62,6 +107,46 @@ MprisServer::MprisServer(QDBusConnection bus, MediaControls& controls, QString d
     player_ = new MprisPlayerAdaptor(object_, *this);
     connect(&controls_, &MediaControls::changed, this, &MprisServer::sendChanges);
     connect(&controls_, &MediaControls::seeked, this, &MprisServer::sendSeeked);
+    carryOutTimer_.setSingleShot(true);
+    connect(&carryOutTimer_, &QTimer::timeout, this, &MprisServer::carryOut);
+}
+
+void MprisServer::command(PendingCommands::Kind kind, qint64 us) {
+    pending_.add(kind, us);
+    if (carryOutTimer_.isActive())
+        return;
+    const qint64 since = lastCarriedOut_.isValid() ? lastCarriedOut_.elapsed() : kCommandGapMs;
+    carryOutTimer_.start(int(std::max<qint64>(0, kCommandGapMs - since)));
+}
+
+void MprisServer::carryOut() {
+    lastCarriedOut_.restart();
+    using Kind = PendingCommands::Kind;
+    for (const PendingCommands::Command& c : pending_.take()) {
+        switch (c.kind) {
+        case Kind::Play:
+            controls_.play();
+            break;
+        case Kind::Pause:
+            controls_.pause();
+            break;
+        case Kind::PlayPause:
+            controls_.playPause();
+            break;
+        case Kind::Stop:
+            controls_.stop();
+            break;
+        case Kind::Next:
+            controls_.next();
+            break;
+        case Kind::Previous:
+            controls_.previous();
+            break;
+        case Kind::SeekTo:
+            controls_.seekTo(c.us);
+            break;
+        }
+    }
 }
 
 MprisServer::~MprisServer() {

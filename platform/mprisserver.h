@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace ortavina {
 
@@ -76,6 +80,32 @@ QString mprisTrackId(int index);
 // The MPRIS2 metadata of a track: xesam:url is the file's URL with the bytes on disk.
 QVariantMap mprisMetadata(const MediaTrack& track);
 
+// Transport commands from the bus that wait to be carried out, merged so that what was made
+// pointless by a later command is never done: of Play, Pause and Stop the last counts, and each
+// PlayPause after it toggles; Next and Previous are counted; of places the last counts. A step
+// to another fragment drops what was asked of the one it leaves (that fragment's place and
+// transport).
+class PendingCommands {
+public:
+    enum class Kind { Play, Pause, PlayPause, Stop, Next, Previous, SeekTo };
+    struct Command {
+        Kind kind;
+        qint64 us = 0; // SeekTo's place
+        bool operator==(const Command&) const = default;
+    };
+
+    void add(Kind kind, qint64 us = 0);
+    bool empty() const;
+    // What is to be done, in this order: the steps, the place, the transport; none left after.
+    std::vector<Command> take();
+
+private:
+    int steps_ = 0; // Next minus Previous
+    std::optional<qint64> place_;
+    std::optional<Kind> transport_;
+    bool toggle_ = false;
+};
+
 // The program's own MPRIS2 player on the session bus: the root and Player interfaces at
 // /org/mpris/MediaPlayer2 under org.mpris.MediaPlayer2.ortavina, or, when another copy holds that,
 // org.mpris.MediaPlayer2.ortavina.instance<pid>.
@@ -97,7 +127,15 @@ public:
     MediaControls& controls() { return controls_; }
     const QString& desktopEntry() const { return desktopEntry_; }
 
+    // Commands that come closer together than this are merged: no one could tell them apart
+    // on the screen or by ear, and each may cost a fragment's load or a bookmark's save.
+    static constexpr int kCommandGapMs = 100;
+    // From the adaptors: carried out at once when the last was a while ago, else with what
+    // else comes meanwhile.
+    void command(PendingCommands::Kind kind, qint64 us = 0);
+
 private:
+    void carryOut();
     // Sends PropertiesChanged for what differs from what was last sent.
     void sendChanges();
     void sendSeeked(qint64 positionUs);
@@ -115,6 +153,9 @@ private:
     MediaAbilities sentAbilities_;
     double sentVolume_ = -1;
     double sentRate_ = -1;
+    PendingCommands pending_;
+    QTimer carryOutTimer_;
+    QElapsedTimer lastCarriedOut_;
 };
 
 } // namespace ortavina

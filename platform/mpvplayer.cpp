@@ -36,6 +36,31 @@ QString engineMessage(int error) {
     return QString::fromUtf8(mpv_error_string(error));
 }
 
+// A fragment is a stranger's local sound file. What it names inside (a stream description's
+// ports, a playlist's addresses, other files) is never opened, and it is read only as a sound
+// container: a description or playlist in a fragment's name fails like any other bad file.
+constexpr const char* kLocalProtocols = "file";
+constexpr const char* kSoundFormats = "mp3,wav,w64,aiff,au,caf,voc,flac,ogg,aac,mov,asf,matroska,"
+                                      "ape,wv,mpc,mpc8,tta,amr,ac3,eac3,dts";
+
+// The demuxer's options for one file: the restrictions above, and the bytes to skip first.
+int setDemuxerOptions(mpv_handle* mpv, qint64 skipBytes) {
+    const QByteArray skip = QByteArray::number(skipBytes);
+    const char* keys[] = {"protocol_whitelist", "format_whitelist", "skip_initial_bytes"};
+    const char* values[] = {kLocalProtocols, kSoundFormats, skip.constData()};
+    mpv_node nodes[3];
+    const int count = skipBytes > 0 ? 3 : 2;
+    for (int i = 0; i < count; ++i) {
+        nodes[i].format = MPV_FORMAT_STRING;
+        nodes[i].u.string = const_cast<char*>(values[i]);
+    }
+    mpv_node_list list{count, nodes, const_cast<char**>(keys)};
+    mpv_node map;
+    map.format = MPV_FORMAT_NODE_MAP;
+    map.u.list = &list;
+    return mpv_set_property(mpv, "demuxer-lavf-o", MPV_FORMAT_NODE, &map);
+}
+
 } // namespace
 
 // Tells the listener when a command is over, also when it failed.
@@ -273,9 +298,9 @@ void MpvPlayer::loadPaused(const QString& path) {
 
     // The ID3v2 tags in front of the sound are skipped unread: the title comes from the ID3v1
     // trailer, and a tag of endless or compressed frames would cost seconds and gigabytes.
-    const qint64 tags = id3v2PrefixLength(path);
-    const QByteArray lavf = tags > 0 ? "skip_initial_bytes=" + QByteArray::number(tags) : "";
-    mpv_set_property_string(mpv_, "demuxer-lavf-o", lavf.constData());
+    // Nothing is opened without the restrictions on what the file may name and be.
+    if (const int err = setDemuxerOptions(mpv_, id3v2PrefixLength(path)); err < 0)
+        throw AppError(engineMessage(err));
 
     // An absolute path can never be taken for an address or an option.
     const QByteArray file = absoluteNative(path);

@@ -8,6 +8,10 @@
 #include <QMimeDatabase>
 #include <QRegularExpression>
 
+#include <cstdlib>
+
+#include <sys/stat.h>
+
 namespace ortavina {
 
 namespace {
@@ -44,6 +48,20 @@ const QStringList kLauncherSuffixes = {
 bool startsWithShebang(const QString& path) {
     QFile file;
     return openRegularFile(path, file) && file.read(2) == "#!";
+}
+
+// The file or folder at path with every link followed, when it is a regular file or a folder:
+// never a pipe, a device or a socket, which the desktop would block on or hand to a program.
+std::optional<QString> resolvedTarget(const QString& path) {
+    char* resolved = ::realpath(toNative(path).constData(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    const QByteArray target(resolved);
+    std::free(resolved);
+    struct stat st {};
+    if (::stat(target.constData(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+        return std::nullopt;
+    return fromNative(target);
 }
 
 } // namespace
@@ -100,10 +118,12 @@ std::optional<QUrl> shellTarget(const QString& dosPath, const QString& currentDi
         return std::nullopt;
     const QString full =
         QDir::isAbsolutePath(path) ? path : QDir(currentDir).absoluteFilePath(path);
-    const QFileInfo info(full);
-    if (!info.exists() || isLauncher(full))
+    // A link is judged by what it leads to, and that is what the desktop is given: a link's own
+    // name ("notes.txt") says nothing of its target (a launcher, a pipe, a device).
+    const std::optional<QString> target = resolvedTarget(full);
+    if (!target || isLauncher(*target))
         return std::nullopt;
-    return QUrl::fromLocalFile(QDir::cleanPath(info.absoluteFilePath()));
+    return QUrl::fromLocalFile(*target);
 }
 
 bool DesktopShell::open(const QString& dosPath) {

@@ -23,8 +23,9 @@ public:
 };
 
 // Where a DOS path goes: an http, https or mailto address as it is; a local file or folder (a
-// relative path taken from currentDir) as a file URL when it exists and is no program or
-// launcher. Nothing for any other scheme, a missing file, or anything that could run.
+// relative path taken from currentDir) as the file URL of what it resolves to (links followed)
+// when that is a regular file or a folder and no program or launcher. Nothing for any other
+// scheme, a missing file, a pipe or device, or anything that could run.
 std::optional<QUrl> shellTarget(const QString& dosPath, const QString& currentDir);
 
 // A file that opening would run: anything with a run bit, a desktop entry, an executable or

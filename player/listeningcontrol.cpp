@@ -25,6 +25,8 @@ void Listening::SpeechAvailable(bool available) {
 
 void Listening::Load(const QString& path) {
     path_ = path;
+    // What a write cut short (the program killed mid-save) left beside the file goes first.
+    removeStaleTemporaries(path);
     const std::optional<QByteArray> bytes = readBookFile(path, kFileCap);
     settings_ = bytes ? parseListening(*bytes) : ListeningSettings{};
     playback_.SetSpeed(settings_.speed);

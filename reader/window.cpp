@@ -195,7 +195,8 @@ void TVelmaDoc::loadFile(const ReaderOptions& options) {
     switch (loaded.status) {
     case LoadedText::Ok:
         text_ = loaded.text;
-        shown = loaded.truncated ? text_ + kTruncatedNote : text_;
+        shown_ = boundForLayout(text_);
+        shown = loaded.truncated ? shown_.shown + kTruncatedNote : shown_.shown;
         break;
     case LoadedText::Missing:
         shown = kMissingText;
@@ -216,7 +217,8 @@ void TVelmaDoc::loadFile(const ReaderOptions& options) {
 
     const qsizetype at = charAtPerMille(text_.size(), options.position.perMille);
     QTextCursor caret(doc);
-    caret.setPosition(static_cast<int>(std::min<qsizetype>(at, doc->characterCount() - 1)));
+    caret.setPosition(
+        static_cast<int>(std::min<qsizetype>(shown_.toShown(at), doc->characterCount() - 1)));
     view_->setTextCursor(caret);
     // Once laid out at the window's size, the listener's place goes to the top of the window.
     QTimer::singleShot(0, this, [this, at] { scrollToCharacter(at, 0.0); });
@@ -260,8 +262,8 @@ void TVelmaDoc::setFontSize(int points) {
 
 void TVelmaDoc::scrollToCharacter(qsizetype index, double fromTop) {
     QTextCursor cursor(view_->document());
-    cursor.setPosition(
-        static_cast<int>(std::clamp<qsizetype>(index, 0, view_->document()->characterCount() - 1)));
+    cursor.setPosition(static_cast<int>(
+        std::clamp<qsizetype>(shown_.toShown(index), 0, view_->document()->characterCount() - 1)));
     const QRect r = view_->cursorRect(cursor);
     auto* bar = view_->verticalScrollBar();
     scrolling_ = true;
@@ -275,7 +277,7 @@ Passage TVelmaDoc::visibleRange() const {
     const int first = view_->cursorForPosition(QPoint(0, 0)).position();
     const int last =
         view_->cursorForPosition(QPoint(port->width() - 1, port->height() - 1)).position();
-    return {first, last};
+    return {shown_.toText(first), shown_.toText(last)};
 }
 
 void TVelmaDoc::updatePassage() {
@@ -309,8 +311,9 @@ void TVelmaDoc::markPassage(const Passage& passage) {
     if (!passage.empty()) {
         QTextEdit::ExtraSelection mark;
         mark.cursor = QTextCursor(view_->document());
-        mark.cursor.setPosition(static_cast<int>(passage.start));
-        mark.cursor.setPosition(static_cast<int>(passage.end), QTextCursor::KeepAnchor);
+        mark.cursor.setPosition(static_cast<int>(shown_.toShown(passage.start)));
+        mark.cursor.setPosition(static_cast<int>(shown_.toShown(passage.end)),
+                                QTextCursor::KeepAnchor);
         mark.format.setBackground(isDark(QApplication::palette()) ? QColor(0x3b, 0x3f, 0x52)
                                                                   : QColor(0xf6, 0xe7, 0xb0));
         marks.append(mark);

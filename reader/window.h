@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reader/layoutbounds.h"
 #include "reader/position.h"
 #include "reader/settings.h"
 
@@ -83,6 +84,7 @@ private:
 
     TextView* view_;
     QString text_;
+    ShownText shown_; // text_ as it is laid out; places in the view map through it
     QString stem_;
     QString homePath_;
     ReaderSettings settings_;

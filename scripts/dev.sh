@@ -109,6 +109,8 @@ build_clang() {
 # Runs every fuzz target for $1 seconds on a copy of its corpus; a finding fails.
 run_fuzzers() {
   local seconds="$1" status=0 target dir work
+  # A finding must stop a target, never only be printed: the build itself is checked first.
+  ctest --test-dir "$BUILD-clang" -R '^UndefinedBehaviourIsFatal$' --output-on-failure || status=1
   for dir in "$ROOT"/fuzz/corpus/*/; do
     target="$(basename "$dir")"
     work="$BUILD-clang/fuzz-work/$target"
@@ -160,6 +162,8 @@ cmd_bench() {
   dbus-run-session -- "$ROOT/bench/playback-cpu.sh" "$BUILD/ortavina" "${@}"
   echo "== start-up"
   dbus-run-session -- python3 "$ROOT/bench/first-sound.py" "$BUILD/ortavina"
+  echo "== the reader on hostile texts"
+  dbus-run-session -- "$ROOT/bench/reader-texts.sh" "$BUILD/reader"
 }
 
 case "${1:-}" in

@@ -5,6 +5,7 @@
 #include "windows/bookmarkswindow.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
@@ -12,9 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <set>
 
 using namespace ortavina;
 using namespace ortavina::test;
@@ -83,6 +90,66 @@ QByteArray garbage(qsizetype size) {
         c = char(rng.bounded(256));
     return out;
 }
+
+// The inodes of this process's open network sockets (the ones the system lists under
+// /proc/self/net, not the local ones to the display, the sound server and the bus).
+std::set<QByteArray> networkSockets() {
+    std::set<QByteArray> network;
+    for (const char* table : {"tcp", "tcp6", "udp", "udp6", "raw", "raw6"}) {
+        const QList<QByteArray> lines =
+            readFile(QStringLiteral("/proc/self/net/") + QLatin1String(table)).split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines[i].simplified().split(' ');
+            if (fields.size() > 9)
+                network.insert(fields[9]);
+        }
+    }
+    std::set<QByteArray> ours;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+        char buffer[64] = {};
+        const QByteArray path = QFile::encodeName(fds.filePath(fd));
+        const ssize_t n = ::readlink(path.constData(), buffer, sizeof buffer - 1);
+        const QByteArray name(buffer, n > 0 ? n : 0);
+        if (name.startsWith("socket:[") && name.endsWith(']')) {
+            const QByteArray inode = name.mid(8, name.size() - 9);
+            if (network.count(inode))
+                ours.insert(inode);
+        }
+    }
+    return ours;
+}
+
+// A port on this machine that listens, to tell whether anything came to it.
+class Listener {
+public:
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        auto* any = reinterpret_cast<sockaddr*>(&address);
+        if (fd_ >= 0 && ::bind(fd_, any, size) == 0 && ::listen(fd_, 8) == 0 &&
+            ::getsockname(fd_, any, &size) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~Listener() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    int port() const { return port_; }
+    bool called() const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) > 0;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
 
 } // namespace
 
@@ -218,4 +285,62 @@ TEST(HostileFragments, ABadFragmentInTheMiddleNeverStrandsTheRestOfTheBook) {
         EXPECT_TRUE(w.playing(0));
         EXPECT_EQ(w.f.dialogs.errors.size(), 2u);
     }
+}
+
+// A fragment that is really a stream description or a playlist names places on the network (or
+// elsewhere): the engine opens none of them, binds no port, and there is nothing to play.
+TEST(HostileFragments, AFragmentThatNamesTheNetworkReachesNothingAndPlaysNothing) {
+    const Listener listener; // where every address below leads
+    ASSERT_NE(listener.port(), 0);
+    const QByteArray port = QByteArray::number(listener.port());
+    const QByteArray http = "http://127.0.0.1:" + port;
+    const std::set<QByteArray> before = networkSockets();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"stream description of RTP on UDP ports",
+         "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=book\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+         "m=audio 47813 RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n"},
+        {"stream description of RTP with an RTSP control",
+         "v=0\r\no=- 0 0 IN IP4 127.0.0.1\r\ns=book\r\nc=IN IP4 0.0.0.0\r\nt=0 0\r\n"
+         "a=control:rtsp://127.0.0.1:" +
+             port + "/book\r\nm=audio 47815 RTP/AVP 11\r\na=control:trackID=1\r\n"},
+        {"playlist of an RTSP address", "#EXTM3U\nrtsp://127.0.0.1:" + port + "/book\n"},
+        {"playlist of a web address", "#EXTM3U\n#EXTINF:1,one\n" + http + "/01.mp3\n"},
+        {"segmented web playlist", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n"
+                                   "#EXTINF:1.0,\n" +
+                                       http + "/seg0.ts\n#EXT-X-ENDLIST\n"},
+        {"concatenation list", "ffconcat version 1.0\nfile '" + http + "/01.mp3'\n"},
+    };
+    TempBook book;
+    auto player = makeMpv();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        book.write("01.mp3", c.bytes);
+        // Looked at while the load goes on too: the windows are served meanwhile.
+        std::set<QByteArray> seen;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (const QByteArray& inode : networkSockets())
+                if (!before.count(inode))
+                    seen.insert(inode);
+        });
+        look.start(5);
+        EXPECT_THROW(player->Load(book.path("01.mp3")), AppError);
+        look.stop();
+        EXPECT_EQ(player->State(), PlayerState::NotReady);
+        EXPECT_THROW(player->Play(), AppError);
+        EXPECT_NE(player->State(), PlayerState::Playing);
+        for (const QByteArray& inode : networkSockets())
+            if (!before.count(inode))
+                seen.insert(inode);
+        EXPECT_TRUE(seen.empty()) << seen.size() << " network sockets opened";
+        EXPECT_FALSE(listener.called());
+    }
+    // A real fragment still plays after them.
+    book.mp3("02.mp3");
+    ASSERT_NO_THROW(player->Load(book.path("02.mp3")));
+    player->Play();
+    EXPECT_EQ(player->State(), PlayerState::Playing);
 }

@@ -3,9 +3,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ortavina;
 
@@ -67,7 +71,8 @@ TEST(Links, AnMp3InEitherOfTwoSpellingsIsAFragmentLinkAnythingElseGoesToTheDeskt
 // What reaches the desktop from a page of hostile links: documents and web addresses only.
 TEST(Links, TheDesktopOpensDocumentsAndAddressesButNeverAProgram) {
     QTemporaryDir book;
-    const QString root = book.path();
+    // As the desktop is given it: with every link on the way followed.
+    const QString root = QFileInfo(book.path()).canonicalFilePath();
     const auto write = [&](const QString& name, const QByteArray& bytes,
                            QFile::Permissions extra = {}) {
         QDir(root).mkpath(QFileInfo(root + "/" + name).path());
@@ -94,6 +99,19 @@ TEST(Links, TheDesktopOpensDocumentsAndAddressesButNeverAProgram) {
     write("blob", QByteArray("\x01\x02\x03\x04\x05", 5), run);
     write("app.AppImage", "\x7f"
                           "ELF");
+    // Links and special files under a document's name.
+    const auto link = [&](const QString& target, const QString& name) {
+        ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                            QFile::encodeName(root + "/" + name).constData()),
+                  0);
+    };
+    link("evil.desktop", "notes.txt");
+    link(root + "/elf", "chapter.htm");
+    link("info.htm", "same.htm");
+    link("docs", "folder");
+    link("/dev/zero", "zero.txt");
+    link("nowhere.txt", "dangling.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/pipe.txt").constData(), 0600), 0);
     const auto file = [&](const QString& name) {
         return std::optional<QUrl>(QUrl::fromLocalFile(QDir::cleanPath(root + "/" + name)));
     };
@@ -119,6 +137,13 @@ TEST(Links, TheDesktopOpensDocumentsAndAddressesButNeverAProgram) {
         {"unknown runnable", "blob", std::nullopt},
         {"application image", "app.AppImage", std::nullopt},
         {"system program by absolute path", "\\bin\\sh", std::nullopt},
+        {"link to a document: the document", "same.htm", file("info.htm")},
+        {"link to a folder: the folder", "folder", file("docs")},
+        {"document's name on a link to a desktop entry", "notes.txt", std::nullopt},
+        {"page's name on a link to a program", "chapter.htm", std::nullopt},
+        {"link to a device", "zero.txt", std::nullopt},
+        {"link to nothing", "dangling.txt", std::nullopt},
+        {"pipe", "pipe.txt", std::nullopt},
         {"missing file", "nothing.htm", std::nullopt},
         {"anchor", "#top", std::nullopt},
         {"script scheme", "javascript:alert(1)", std::nullopt},

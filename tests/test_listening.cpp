@@ -162,6 +162,26 @@ TEST(Speed, AListeningFileThatCannotBeWrittenCostsNothingElse) {
     EXPECT_TRUE(QFileInfo(b.listeningFile()).isDir());
 }
 
+// A save cut short by a kill leaves its temporary copy beside the file: the next start clears
+// ours away and leaves everything else.
+TEST(ListeningFile, WhatASaveCutShortLeftIsClearedAtStart) {
+    QTemporaryDir home;
+    const QString base = home.path() + "/bedside.listening";
+    writeFile(base, "speed=1.5\n");
+    const QStringList ours = {"bedside.listening.a1B2c3", "bedside.listening.XXXXXX"};
+    const QStringList others = {"bedside.listening.keep", "bedside.listening.a1B2c3d",
+                                "bedside.ini.a1B2c3x", "other.listening.a1B2c3"};
+    for (const QString& name : ours + others)
+        writeFile(home.path() + "/" + name, "speed=3.0\n");
+    Bedside b({}, home.path());
+    EXPECT_EQ(b.f.playback().Speed(), 15);
+    for (const QString& name : ours)
+        EXPECT_FALSE(QFileInfo::exists(home.path() + "/" + name)) << name.toStdString();
+    for (const QString& name : others)
+        EXPECT_TRUE(QFileInfo::exists(home.path() + "/" + name)) << name.toStdString();
+    EXPECT_EQ(readFile(base), "speed=1.5\n");
+}
+
 TEST(SleepTimer, FadesThenPausesWithABookmarkWhereTheFadeBegan) {
     Bedside b(quick());
     b.f.advance(5000);

@@ -1,5 +1,6 @@
 // The companion reader's text logic: its arguments, where a position falls in the text, the
 // passage around it, how a text file is read and decoded, and its settings file.
+#include "reader/layoutbounds.h"
 #include "reader/position.h"
 #include "reader/readalong.h"
 #include "reader/settings.h"
@@ -131,6 +132,95 @@ TEST(ReaderPassage, TextWithoutSentencesGivesABoundedStretch) {
     const QString noBlanks(100000, QChar(u'ж'));
     const Passage p = passageAt(noBlanks, 50000, 600);
     EXPECT_EQ(p.end - p.start, 600);
+}
+
+namespace {
+
+bool isMarkChar(QChar c) {
+    return c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_SpacingCombining ||
+           c.category() == QChar::Mark_Enclosing;
+}
+
+} // namespace
+
+// Texts made to cost the layout dearly come out bounded; prose comes out as it is; places map
+// both ways in order.
+TEST(ReaderLayout, EveryTextIsBoundedForLayoutAndPlacesMapBothWays) {
+    const QString prose =
+        QStringLiteral("Это обычный абзац, и в нём нет ничего странного.\n").repeated(2000) +
+        QStringLiteral("Ударе\u0301ние и e\u0301\u0300 остаются.");
+    const QString accents = QString(QChar(0x0301)).repeated(1'500'000);
+    const QString marked =
+        QStringLiteral("a") + QString(QChar(0x0301)).repeated(20) + QStringLiteral(" b");
+    const struct {
+        const char* name;
+        QString text;
+        bool unchanged;
+    } cases[] = {
+        {"prose", prose, true},
+        {"one word of 4 MB", QString(4'000'000, QLatin1Char('x')), false},
+        {"one line of words", QStringLiteral("слово ").repeated(700'000), false},
+        {"line breaks alone", QString(4'000'000, QLatin1Char('\n')), false},
+        {"short lines", QStringLiteral("a\n").repeated(2'000'000), false},
+        {"replacement characters", QString(4'000'000, QChar(QChar::ReplacementCharacter)), false},
+        {"combining accents", accents, false},
+        {"an accented letter piled high", marked, false},
+        {"letters outside the basic plane", QString::fromUcs4(U"\U0001F600").repeated(300'000),
+         false},
+        {"empty", QString(), true},
+    };
+    for (const auto& c : cases) {
+        const ShownText s = boundForLayout(c.text);
+        if (c.unchanged) {
+            EXPECT_EQ(s.shown, c.text) << c.name;
+        }
+        // Bounded: lines, pieces, words and marks.
+        qsizetype lines = 0, piece = 0, word = 0, longestPiece = 0, longestWord = 0;
+        int marks = 0, mostMarks = 0;
+        for (qsizetype i = 0; i < s.shown.size(); ++i) {
+            const QChar ch = s.shown[i];
+            if (ch.isHighSurrogate() && i + 1 < s.shown.size()) { // a pair stays whole
+                EXPECT_TRUE(s.shown[i + 1].isLowSurrogate()) << c.name << " at " << i;
+            }
+            if (ch == QLatin1Char('\n')) {
+                ++lines;
+                piece = word = 0;
+            } else {
+                longestPiece = std::max(longestPiece, ++piece);
+                word = ch.isSpace() || ch == QChar(0x200B) ? 0 : word + 1;
+                longestWord = std::max(longestWord, word);
+            }
+            marks = isMarkChar(ch) ? marks + 1 : 0;
+            mostMarks = std::max(mostMarks, marks);
+        }
+        EXPECT_LE(lines, kMaxLines + s.shown.size() / kPieceCharacters + 1) << c.name;
+        EXPECT_LE(longestPiece, kPieceCharacters + kLongWord + 1) << c.name;
+        EXPECT_LE(longestWord, kLongWord + kMaxMarks + 1) << c.name;
+        EXPECT_LE(mostMarks, kMaxMarks) << c.name;
+        EXPECT_LE(s.shown.size(),
+                  c.text.size() + c.text.size() / kLongWord + c.text.size() / kPieceCharacters + 2)
+            << c.name;
+        // Places: in order, and a character shown maps back to itself.
+        qsizetype before = 0;
+        const qsizetype step = std::max<qsizetype>(1, c.text.size() / 5000);
+        for (qsizetype i = 0; i <= c.text.size(); i += step) {
+            const qsizetype at = s.toShown(i);
+            ASSERT_GE(at, before) << c.name << " at " << i;
+            ASSERT_LE(at, s.shown.size()) << c.name;
+            before = at;
+            if (i < c.text.size() && at < s.shown.size() && s.shown[at] == c.text[i]) {
+                EXPECT_EQ(s.toText(at), i) << c.name;
+            }
+        }
+        EXPECT_EQ(s.toShown(c.text.size()), s.shown.size()) << c.name;
+        EXPECT_EQ(s.toText(s.shown.size()), c.text.size()) << c.name;
+    }
+    // Only the marks past the bound go; the letter and the rest stay where they were.
+    const ShownText s = boundForLayout(marked);
+    EXPECT_EQ(s.shown, QStringLiteral("a") + QString(QChar(0x0301)).repeated(kMaxMarks) +
+                           QStringLiteral(" b"));
+    EXPECT_EQ(s.toShown(marked.size() - 1), s.shown.size() - 1);
+    EXPECT_EQ(s.toShown(15), kMaxMarks + 1); // a dropped mark: where it would have been
 }
 
 TEST(ReaderText, EncodingIsUtf8WhereValidElseWindows1251) {

@@ -175,6 +175,50 @@ TEST(ReaderProcess, BadInputOpensAnswersAndCloses) {
 
 namespace {
 
+// The most memory the process has held, in MB (its high-water mark).
+qint64 peakMegabytes(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong() / 1024;
+    }
+    return -1;
+}
+
+} // namespace
+
+// Texts made to cost the layout dearly open, answer and close like any other, in bounded memory.
+TEST(ReaderProcess, TextsMadeToStallTheLayoutOpenInBoundedMemory) {
+    ASSERT_TRUE(waitForReaderName(false, 8000));
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& bytes) {
+        writeFile(dir.filePath(QString::fromLatin1(name)), bytes);
+    };
+    write("word.txt", QByteArray(4 << 20, 'x'));
+    write("words.txt", QByteArray("word ").repeated((4 << 20) / 5));
+    write("lines.txt", QByteArray(4'000'000, '\n'));
+    write("accents.txt", QString(QChar(0x0301)).repeated(750'000).toUtf8()); // 1.5 MB
+    {
+        QFile nuls(dir.filePath(QStringLiteral("nuls.txt"))); // 100 MB, read up to the cap
+        ASSERT_TRUE(nuls.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(nuls.resize(100LL << 20));
+    }
+    for (const char* name : {"word.txt", "words.txt", "lines.txt", "accents.txt", "nuls.txt"}) {
+        SCOPED_TRACE(name);
+        RunningReader r(dir.path(), {QString::fromLatin1(name), QStringLiteral("500%60000")});
+        ASSERT_TRUE(r.up(60000));
+        EXPECT_EQ(askReader("VisibleRange").size(), 2) << "it answers";
+        const qint64 peak = peakMegabytes(r.process.processId());
+        EXPECT_GT(peak, 0);
+        EXPECT_LT(peak, 300);
+        EXPECT_TRUE(r.closes());
+    }
+}
+
+namespace {
+
 // A WAV file of silence, seconds long: the player plays it in real time.
 QByteArray silence(int seconds) {
     const quint32 rate = 8000;
