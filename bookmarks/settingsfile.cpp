@@ -1,6 +1,7 @@
 #include "bookmarks/settingsfile.h"
 
 #include "platform/nativepath.h"
+#include "platform/safefile.h"
 #include "platform/textcodec.h"
 #include "player/leadingint.h"
 
@@ -63,53 +64,6 @@ QByteArray place(const WindowPlace& p, bool withVisible) {
     return s;
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-// A file name holds at most this many bytes (NAME_MAX on Linux file systems).
-constexpr qsizetype kNameMax = 255;
-// mkstemp's "." and six letters after the settings file's name.
-constexpr qsizetype kTempSuffix = 7;
-
-// The longest beginning of name that takes at most `bytes` bytes in UTF-8.
-QByteArray utf8Prefix(const QByteArray& name, qsizetype bytes) {
-    if (name.size() <= bytes)
-        return name;
-    qsizetype cut = bytes;
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-        --cut;
-    return name.left(cut);
-}
-
-// A name cut to fit in `bytes`, told apart from every other name cut alike by a short hash of
-// the whole: the same name gives the same result every time.
-QByteArray shortened(const QByteArray& name, qsizetype bytes) {
-    const QByteArray hash =
-        QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(8);
-    return utf8Prefix(name, bytes - hash.size() - 1) + '-' + hash;
-}
-
-// What the temporary copies of the file named fileName are called before their six letters.
-QString temporaryPrefix(const QString& fileName) {
-    const QByteArray name = QFile::encodeName(fileName);
-    if (name.size() + kTempSuffix <= kNameMax)
-        return fileName;
-    return QFile::decodeName(shortened(name, kNameMax - kTempSuffix));
-}
-
 } // namespace
 
 QString bookFilePath(const QString& homePath, const QString& bookId, const QString& suffix) {
@@ -119,9 +73,9 @@ QString bookFilePath(const QString& homePath, const QString& bookId, const QStri
     name.remove(QChar(0));
     // An identifier too long for a file name is cut, in a way that stays the same run to run.
     const QByteArray bytes = QFile::encodeName(name);
-    const qsizetype room = kNameMax - QFile::encodeName(suffix).size();
+    const qsizetype room = kFileNameMax - QFile::encodeName(suffix).size();
     if (bytes.size() > room)
-        name = QFile::decodeName(shortened(bytes, room));
+        name = QFile::decodeName(fittingFileName(bytes, room));
     QString home = homePath;
     if (!home.endsWith(QLatin1Char('/')))
         home += QLatin1Char('/');
@@ -201,72 +155,6 @@ QByteArray formatBookSettings(const BookSettings& s) {
         out += oneLine(b.position).toUtf8() + '\n';
     }
     return out;
-}
-
-namespace {
-
-// mkstemp's six letters and digits after "<prefix>.".
-bool isOurTemporaryName(const QString& name, const QString& fileName) {
-    if (name.size() != fileName.size() + 7 || !name.startsWith(fileName + QLatin1Char('.')))
-        return false;
-    for (qsizetype i = fileName.size() + 1; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-int removeStaleTemporaries(const QString& path) {
-    const QFileInfo info(path);
-    const QString fileName = temporaryPrefix(info.fileName());
-    int removed = 0;
-    const QStringList entries =
-        QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : entries) {
-        if (!isOurTemporaryName(name, fileName))
-            continue;
-        const QString full = info.absolutePath() + QLatin1Char('/') + name;
-        struct stat st {};
-        const QByteArray encoded = QFile::encodeName(full);
-        // Only a plain file of ours: never a link, nothing of another user's.
-        if (::lstat(encoded.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::getuid() && ::unlink(encoded.constData()) == 0)
-            ++removed;
-    }
-    return removed;
-}
-
-bool writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    const QFileInfo info(path);
-    const QByteArray dir = QFile::encodeName(info.absolutePath());
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    struct stat old {};
-    const bool exists = ::stat(target.constData(), &old) == 0;
-    // A rename would replace even a file we may not write: ask first, and respect a file marked
-    // read-only even where permissions would not stop us.
-    if (exists && (::access(target.constData(), W_OK) != 0 ||
-                   (old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
-        return false;
-    QByteArray temp = dir + '/' + QFile::encodeName(temporaryPrefix(info.fileName())) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, exists ? (old.st_mode & 07777) : 0644);
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written || ::rename(temp.constData(), target.constData()) != 0) {
-        ::unlink(temp.constData());
-        return false;
-    }
-    // The rename itself reaches the disk only with its directory.
-    const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
 }
 
 } // namespace ortavina

@@ -54,13 +54,4 @@ SettingsRead readBookSettingsFile(const QString& path, const BookSettings& base)
 
 QByteArray formatBookSettings(const BookSettings& settings);
 
-// Removes what a write cut short left beside the file at path (our own temporary copies of
-// it, nothing else); returns how many.
-int removeStaleTemporaries(const QString& path);
-
-// Replaces the file whole: a temporary file beside it, flushed to disk, then renamed over it.
-// A crash at any moment leaves either the old file or the new one. A file that may not be
-// written (no write permission for us, or marked read-only) is left as it is: false.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes);
-
 } // namespace ortavina

@@ -1,9 +1,10 @@
 #include "platform/registry.h"
 
+#include "platform/safefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace ortavina {
@@ -95,11 +96,8 @@ bool IniRegistry::writeHomePath(const QString& path) {
             lines.append(kKey + QLatin1Char('=') + path);
         }
     }
-    QSaveFile file(filePath_);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    return file.commit();
+    return writeFileAtomically(filePath_,
+                               (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
 }
 
 } // namespace ortavina

@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/guarded.h"
 #include "platform/nativepath.h"
+#include "platform/safefile.h"
 #include "player/homefolder.h"
 #include "player/id3tag.h"
 #include "player/startini.h"

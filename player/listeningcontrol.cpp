@@ -2,6 +2,7 @@
 
 #include "bookmarks/settingsfile.h"
 #include "platform/bookfile.h"
+#include "platform/safefile.h"
 #include "platform/speech.h"
 #include "player/playback.h"
 

@@ -1,10 +1,10 @@
 #include "reader/settings.h"
 
 #include "platform/nativepath.h"
+#include "platform/safefile.h"
 
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdlib>
@@ -74,11 +74,8 @@ ReaderSettings readSettings(const QString& homePath) {
 bool writeSettings(const QString& homePath, const ReaderSettings& settings) {
     if (homePath.isEmpty())
         return false;
-    QSaveFile file(QFile::decodeName(toNative(settingsPath(homePath))));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(formatSettings(settings));
-    return file.commit();
+    return writeFileAtomically(QFile::decodeName(toNative(settingsPath(homePath))),
+                               formatSettings(settings));
 }
 
 } // namespace ortavina::reader

@@ -2,6 +2,7 @@
 #include "bookmarks/settingsfile.h"
 #include "platform/bookfile.h"
 #include "platform/id3v2.h"
+#include "platform/safefile.h"
 #include "player/catalogue.h"
 #include "player/homefolder.h"
 #include "player/id3tag.h"

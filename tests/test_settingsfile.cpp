@@ -1,4 +1,5 @@
 #include "bookmarks/settingsfile.h"
+#include "platform/safefile.h"
 
 #include "support.h"
 
@@ -161,6 +162,24 @@ TEST(SettingsFile, AtomicWriteReplacesWholeAndKeepsNoTemporaries) {
     EXPECT_EQ(readFile(file), QByteArray("second\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
     EXPECT_FALSE(writeFileAtomically(dir.path() + "/missing/book.ini", "x"));
+}
+
+TEST(SettingsFile, ThroughALinkTheFileItNamesIsReplacedAndTheLinkStays) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("kept"));
+    const QString target = dir.path() + "/kept/murkel.ini";
+    const QString link = dir.path() + "/murkel.ini";
+    writeFile(target, "old\n");
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(writeFileAtomically(link, "new\n"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readFile(target), QByteArray("new\n"));
+    // A link to nothing yet: the link itself is replaced, as a file of our own.
+    const QString dangling = dir.path() + "/dangling.ini";
+    ASSERT_TRUE(QFile::link(dir.path() + "/nowhere/x.ini", dangling));
+    ASSERT_TRUE(writeFileAtomically(dangling, "x\n"));
+    EXPECT_FALSE(QFileInfo(dangling).isSymLink());
+    EXPECT_EQ(readFile(dangling), QByteArray("x\n"));
 }
 
 TEST(SettingsFile, KillDuringWritesNeverLeavesACutFile) {
