@@ -534,7 +534,11 @@ void TForm1::ReadBookSettings() {
                                      texts::SavingBookmarksCaption, MbButtons::Ok, MbIcon::Error);
         return;
     }
-    settingsRead_ = true;
+    // Read in part: the rest is still in the file, which this run never writes over either.
+    settingsRead_ = stored.status != SettingsRead::Partial;
+    if (stored.status == SettingsRead::Partial)
+        platform_.dialogs.messageBox(this, texts::CannotReadAllBookmarks,
+                                     texts::SavingBookmarksCaption, MbButtons::Ok, MbIcon::Warning);
     if (stored.status == SettingsRead::Missing)
         return;
     for (const BookmarkEntry& b : stored.settings.bookmarks)
