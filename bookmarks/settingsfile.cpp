@@ -45,8 +45,8 @@ void scanInts(QStringView line, std::initializer_list<int*> fields) {
     }
 }
 
-QString dropLast(const QString& line) {
-    return line.isEmpty() ? line : line.chopped(1);
+QString dropLast(QStringView line) {
+    return line.isEmpty() ? QString() : line.chopped(1).toString();
 }
 
 QString oneLine(QString text) {
@@ -153,17 +153,17 @@ BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base
     // Files of the Windows version are Windows-1251; ours are UTF-8.
     QString text = decodeBookText(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines;
+    QList<QStringView> lines; // views into text
     qsizetype pos = 0;
     // The header, the bookmarks kept, and one line to tell whether there are more.
     while (pos < text.size() && lines.size() <= 5 + 2 * qsizetype(kMaxBookmarks)) {
         const qsizetype nl = text.indexOf(QLatin1Char('\n'), pos);
         const qsizetype end = nl < 0 ? text.size() : nl + 1;
-        lines.append(text.mid(pos, end - pos)); // with its newline, when it has one
+        lines.append(QStringView(text).sliced(pos, end - pos)); // with its newline, if any
         pos = end;
     }
     if (lines.size() >= 1) {
-        const QString& line = lines[0];
+        const QStringView line = lines[0];
         s.playerMode = parseLeadingInt(line);
         const qsizetype comma = line.indexOf(QLatin1Char(','));
         if (comma >= 0)
