@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -22,6 +23,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
+#include <vector>
 
 using namespace ortavina;
 using namespace ortavina::test;
@@ -332,6 +336,8 @@ TEST(HostilePages, LengthsAPageGivesAreBounded) {
          QByteArray::fromHex("73657420723c696d67207372633d78702e226e67222077696474683d393939393939"
                              "393e6f69c8d28dddc1000005efffffffffff000000000000003c756c3e3e") +
              "deep"},
+        {"a value in quotes that holds a '>'",
+         "<img src=\"x.png >zz\" width=9999999>oi<img \"a>b\" width=9999999><ul><li>deep</ul>"},
         {"a picture's width and height",
          "<img src=missing.png width=9999999 height=9999999><ul><li>deep</ul>"},
         {"a picture's width alone", "<p><img src=s.png width=99999999>deep"},
@@ -347,16 +353,24 @@ TEST(HostilePages, LengthsAPageGivesAreBounded) {
          "<style>p { margin: 9999999px; padding: 9999999px; font-size: 99999999pt }</style>"
          "<p>deep"},
     };
+    // And what the fuzzer found next: a quote that the first '>' does not end.
+    QFile found(sourceDir() + "/fuzz/corpus/page/quoted-wide-picture.htm");
+    ASSERT_TRUE(found.open(QIODevice::ReadOnly));
+    const QByteArray second = found.readAll() + "deep";
     book.write("s.png", png(4, 4));
     HtmlView view;
     view.resize(400, 300);
     view.show();
-    for (const auto& c : cases) {
-        book.write("p.htm", c.html);
-        EXPECT_LT(loadAndLayOut(view, "p.htm"), kSecond) << c.name;
-        EXPECT_TRUE(view.pages().first()->toPlainText().contains("deep")) << c.name;
+    std::vector<std::pair<const char*, QByteArray>> all;
+    for (const auto& c : cases)
+        all.emplace_back(c.name, c.html);
+    all.emplace_back("the fuzzer's second page", second);
+    for (const auto& c : all) {
+        book.write("p.htm", c.second);
+        EXPECT_LT(loadAndLayOut(view, "p.htm"), kSecond) << c.first;
+        EXPECT_TRUE(view.pages().first()->toPlainText().contains("deep")) << c.first;
         const QSizeF size = view.pages().first()->document()->size();
-        EXPECT_LT(size.width(), 100000) << c.name;
-        EXPECT_LT(size.height(), 100000) << c.name;
+        EXPECT_LT(size.width(), 100000) << c.first;
+        EXPECT_LT(size.height(), 100000) << c.first;
     }
 }

@@ -86,6 +86,28 @@ QString boundNumber(QStringView value, int limit) {
     return value.first(start).toString() + QString::number(limit) + value.sliced(i).toString();
 }
 
+// One past the end of the tag that starts at lt. A value in quotes may hold a '>', as may any word
+// that begins with a quote: the page's reader takes them whole.
+qsizetype tagEnd(const QString& html, qsizetype lt) {
+    const qsizetype n = html.size();
+    if (QStringView(html).sliced(lt).startsWith(u"<!--")) {
+        const qsizetype close = html.indexOf(QLatin1String("-->"), lt + 4);
+        return close < 0 ? n : close + 3;
+    }
+    for (qsizetype i = lt + 1; i < n; ++i) {
+        const QChar c = html[i];
+        if (c == u'>')
+            return i + 1;
+        if ((c == u'"' || c == u'\'') && (isSpace(html[i - 1]) || html[i - 1] == u'=')) {
+            const qsizetype close = html.indexOf(c, i + 1);
+            if (close < 0)
+                return n;
+            i = close;
+        }
+    }
+    return n;
+}
+
 struct Level {
     int open = 0;    // kept open tags
     int dropped = 0; // dropped open tags still awaiting their end
@@ -153,6 +175,10 @@ QString boundLengths(QStringView tag) {
         if (i >= n || tag[i] == u'>')
             break;
         const qsizetype nameStart = i;
+        if (tag[i] == u'"' || tag[i] == u'\'') { // a name in quotes, read whole as the page's is
+            const qsizetype close = tag.indexOf(tag[i], i + 1);
+            i = close < 0 ? n : close + 1;
+        }
         while (i < n && !isSpace(tag[i]) && tag[i] != u'=' && tag[i] != u'>')
             ++i;
         const QStringView name = tag.sliced(nameStart, i - nameStart);
@@ -222,8 +248,7 @@ QString boundNesting(const QString& html) {
             out += text;
         if (lt < 0)
             break;
-        qsizetype gt = html.indexOf(QLatin1Char('>'), lt + 1);
-        gt = gt < 0 ? n : gt + 1;
+        const qsizetype gt = tagEnd(html, lt);
         const QStringView written = QStringView(html).sliced(lt, gt - lt);
         i = gt;
         qsizetype p = 1;
