@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,8 +46,8 @@ void scanInts(QStringView line, std::initializer_list<int*> fields) {
     }
 }
 
-QString dropLast(const QString& line) {
-    return line.isEmpty() ? line : line.chopped(1);
+QString dropLast(QStringView line) {
+    return line.isEmpty() ? QString() : line.chopped(1).toString();
 }
 
 QString oneLine(QString text) {
@@ -62,6 +63,20 @@ QByteArray place(const WindowPlace& p, bool withVisible) {
     if (withVisible)
         s += ',' + QByteArray::number(p.visible != 0 ? 1 : 0);
     return s;
+}
+
+// Whether a window system holds the place: X11 keeps positions and sizes in 16 bits.
+bool holdable(const WindowPlace& p) {
+    const auto within = [](int value, int low) { return value >= low && value <= kPlaceLimit; };
+    return within(p.left, -kPlaceLimit) && within(p.top, -kPlaceLimit) && within(p.width, 0) &&
+           within(p.height, 0);
+}
+
+// A place no window system holds was never written by us: the default in its stead, so that
+// nothing works out edges past the ends of int.
+void keepHoldable(WindowPlace& place, const WindowPlace& fallback) {
+    if (!holdable(place))
+        place = {fallback.left, fallback.top, fallback.width, fallback.height, place.visible};
 }
 
 } // namespace
@@ -86,22 +101,23 @@ QString settingsFilePath(const QString& homePath, const QString& bookId) {
     return bookFilePath(homePath, bookId, QStringLiteral(".ini"));
 }
 
-BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base) {
+BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base, bool* leftOut) {
     BookSettings s = base;
     s.bookmarks.clear();
     // Files of the Windows version are Windows-1251; ours are UTF-8.
     QString text = decodeBookText(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines;
+    QList<QStringView> lines; // views into text
     qsizetype pos = 0;
-    while (pos < text.size()) {
+    // The header, the bookmarks kept, and one line to tell whether there are more.
+    while (pos < text.size() && lines.size() <= 5 + 2 * qsizetype(kMaxBookmarks)) {
         const qsizetype nl = text.indexOf(QLatin1Char('\n'), pos);
         const qsizetype end = nl < 0 ? text.size() : nl + 1;
-        lines.append(text.mid(pos, end - pos)); // with its newline, when it has one
+        lines.append(QStringView(text).sliced(pos, end - pos)); // with its newline, if any
         pos = end;
     }
     if (lines.size() >= 1) {
-        const QString& line = lines[0];
+        const QStringView line = lines[0];
         s.playerMode = parseLeadingInt(line);
         const qsizetype comma = line.indexOf(QLatin1Char(','));
         if (comma >= 0)
@@ -115,10 +131,18 @@ BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base
         WindowPlace& p = *places[i];
         scanInts(lines[2 + i], {&p.left, &p.top, &p.width, &p.height, &p.visible});
     }
-    for (qsizetype i = 5; i < lines.size(); i += 2) {
+    keepHoldable(s.main, base.main);
+    keepHoldable(s.zakl, base.zakl);
+    keepHoldable(s.html, base.html);
+    keepHoldable(s.info, base.info);
+    const qsizetype bookmarkLines = std::max<qsizetype>(lines.size() - 5, 0);
+    if (leftOut)
+        *leftOut = bookmarkLines > 2 * qsizetype(kMaxBookmarks);
+    const qsizetype end = 5 + std::min(bookmarkLines, 2 * qsizetype(kMaxBookmarks));
+    for (qsizetype i = 5; i < end; i += 2) {
         BookmarkEntry entry;
         entry.caption = dropLast(lines[i]);
-        if (i + 1 < lines.size())
+        if (i + 1 < end)
             entry.position = dropLast(lines[i + 1]);
         s.bookmarks.push_back(std::move(entry));
     }
@@ -126,7 +150,6 @@ BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base
 }
 
 SettingsRead readBookSettingsFile(const QString& path, const BookSettings& base) {
-    constexpr qint64 kReadLimit = 64 << 20;
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0)
@@ -137,10 +160,20 @@ SettingsRead readBookSettingsFile(const QString& path, const BookSettings& base)
     QFile file;
     if (!openRegularFile(path, file))
         return {SettingsRead::Unreadable, base};
-    const QByteArray bytes = file.read(kReadLimit);
+    QByteArray bytes = file.read(kSettingsReadLimit + 1);
     if (file.error() != QFileDevice::NoError)
         return {SettingsRead::Unreadable, base};
-    return {SettingsRead::Read, parseBookSettings(bytes, base)};
+    bool cut = false;
+    if (bytes.size() > kSettingsReadLimit) {
+        // Whole lines up to the limit, and whole bookmarks: a caption with its position.
+        bytes.truncate(bytes.lastIndexOf('\n', kSettingsReadLimit - 1) + 1);
+        if (bytes.count('\n') > 5 && (bytes.count('\n') - 5) % 2 != 0)
+            bytes.truncate(bytes.lastIndexOf('\n', bytes.size() - 2) + 1);
+        cut = true;
+    }
+    bool leftOut = false;
+    BookSettings settings = parseBookSettings(bytes, base, &leftOut);
+    return {cut || leftOut ? SettingsRead::Partial : SettingsRead::Read, std::move(settings)};
 }
 
 QByteArray formatBookSettings(const BookSettings& s) {

@@ -41,13 +41,25 @@ QString settingsFilePath(const QString& homePath, const QString& bookId);
 
 // Reads the text of a settings file over base (the values in force before reading): header
 // fields that are missing or do not parse keep base's values; every line read loses its last
-// character, as the format's line ends are taken off that way.
-BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base);
+// character, as the format's line ends are taken off that way. A window's place with a number
+// no window system holds (past kPlaceLimit either way, or a negative size) keeps base's place
+// whole, its visibility as read. At most kMaxBookmarks bookmarks are kept, the first (the
+// newest); leftOut, when given, tells whether there were more.
+BookSettings parseBookSettings(const QByteArray& bytes, const BookSettings& base,
+                               bool* leftOut = nullptr);
+
+inline constexpr int kPlaceLimit = 32767;
+inline constexpr int kMaxBookmarks = 10000;
+// The most of a settings file that is read; the program's own files are far smaller.
+inline constexpr qint64 kSettingsReadLimit = 4 << 20;
 
 // The settings file at path read over base. A file that is not there is a first run; one that is
-// there but cannot be read (not a plain file, no permission) must not be written over.
+// there but cannot be read (not a plain file, no permission) must not be written over. Nor must
+// one read only in part (Partial: larger than kSettingsReadLimit, or with more than
+// kMaxBookmarks bookmarks): its settings and first bookmarks are what was read of it, whole
+// bookmarks only.
 struct SettingsRead {
-    enum Status { Missing, Read, Unreadable } status = Missing;
+    enum Status { Missing, Read, Unreadable, Partial } status = Missing;
     BookSettings settings;
 };
 SettingsRead readBookSettingsFile(const QString& path, const BookSettings& base);

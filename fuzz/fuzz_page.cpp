@@ -24,13 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)frameSizes(frameset->rows, 600);
         (void)frameSizes(frameset->cols, 400);
     }
+    // Laid out at a fixed width from the start: the page is laid out once a run, not once at
+    // the view's width and again at another.
     static PageView* page = [] {
         auto* view = new PageView;
+        view->setLineWrapMode(QTextEdit::FixedPixelWidth);
+        view->setLineWrapColumnOrWidth(400);
         view->resize(400, 300);
         return view;
     }();
     page->setPage(html, QStringLiteral("/nonexistent/book/page.htm"));
-    page->document()->setTextWidth(400);
     (void)page->document()->size();
     (void)page->links();
     return 0;

@@ -251,7 +251,11 @@ void BookSession::ReadBookSettings() {
                             texts::SavingBookmarksCaption, MbButtons::Ok, MbIcon::Error);
         return;
     }
-    settingsRead_ = true;
+    // Read in part: the rest is still in the file, which this run never writes over either.
+    settingsRead_ = stored.status != SettingsRead::Partial;
+    if (stored.status == SettingsRead::Partial)
+        dialogs_.messageBox(windows_.DialogParent(), texts::CannotReadAllBookmarks,
+                            texts::SavingBookmarksCaption, MbButtons::Ok, MbIcon::Warning);
     if (stored.status == SettingsRead::Missing)
         return;
     for (const BookmarkEntry& b : stored.settings.bookmarks)

@@ -10,6 +10,8 @@ inline const QString AskHomeFolder = QStringLiteral("Укажите катало
 inline const QString CannotCreateFolder = QStringLiteral("Не могу создать каталог");
 inline const QString CannotSaveBookmarks = QStringLiteral("Не могу сохранить закладки");
 inline const QString CannotReadBookmarks = QStringLiteral("Не могу прочитать закладки");
+inline const QString CannotReadAllBookmarks = QStringLiteral(
+    "Не могу прочитать все закладки: файл слишком велик. Закладки не будут сохранены");
 inline const QString SavingBookmarksCaption = QStringLiteral("Сохранение закладок");
 inline const QString BookmarksCaption = QStringLiteral("Закладки");
 inline const QString DeleteBookmarkQuestion = QStringLiteral("Удалить закладку \"%1\"?");

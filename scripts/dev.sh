@@ -6,7 +6,8 @@
 #   scripts/dev.sh test         install what is missing, build, run every test
 #   scripts/dev.sh bench        install what is missing, build, run the benchmarks
 #   scripts/dev.sh fuzz [SECS]  install what is missing, build the fuzz targets with Clang, run
-#                               each for SECS seconds (default 60) on its corpus
+#                               each for SECS seconds (default 60) on its corpus, and print how
+#                               many inputs each ran
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -120,10 +121,11 @@ run_fuzzers() {
     echo "== fuzz $target (${seconds}s)"
     if ! QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
       "$BUILD-clang/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=8192 -print_final_stats=0 "${dict[@]}" -artifact_prefix="$work/artifacts/" \
+      -max_len=8192 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$work/artifacts/" \
       "$work/corpus" "$dir" >"$work/log" 2>&1; then
       echo "fuzz_$target found a fault:"; tail -n 40 "$work/log"; status=1
     fi
+    echo "   runs: $(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")"
   done
   return "$status"
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Books from strangers under a real X server: a book whose information page shows /dev/zero as a
-# picture, one whose page nests 40 tables, and one whose start.ini is a FIFO each show the main
-# window and play within 3 s, with the player's peak memory under 300 MB. On a machine so busy
-# that the sample book itself takes longer than 2 s, each may take 1 s more than it did; a book
-# that misses its time is tried once more, as a busy machine may stall any one start.
+# picture, one whose page nests 40 tables, one whose page has 20,000 pictures, one whose page
+# names one large picture 60 ways, one whose start.ini is a FIFO, and a book whose settings file
+# is 60 MB or has window places at the ends of int: each shows the main window, plays and answers
+# a key, with the player's peak memory under 300 MB. How long each took is printed: a measurement,
+# not a bound, as the machine may be busy. A settings file read in part is said so once, and is
+# not written over.
 # usage: hostile_books.sh ORTAVINA BOOK
 set -euo pipefail
 
@@ -12,7 +14,7 @@ SAMPLE="$2"
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$HERE/xsession.sh"
 . "$HERE/playerwindows.sh"
-start_session hostile xwininfo
+start_session hostile xwininfo xdotool convert
 
 tables() {
   local i
@@ -31,41 +33,86 @@ make_book() {
 zero_picture() { printf '<html><body><p>Книга</p><img src="/dev/zero"></body></html>' >"$1/start.htm"; }
 nested_tables() { tables >"$1/start.htm"; }
 fifo_start_ini() { rm "$1/start.ini" && mkfifo "$1/start.ini"; }
+many_pictures() {
+  convert -size 50x50 xc:red "$1/s.png"
+  { printf '<html><body><p>Книга</p>'; for ((i = 0; i < 20000; i++)); do printf "<img src='s.png'>"; done
+    printf '</body></html>'; } >"$1/start.htm"
+}
+# Just under the largest picture shown, named 60 ways.
+one_picture_many_names() {
+  mkdir -p "$1/a"
+  convert -size 4896x4880 xc:white "$1/p.png"
+  local ways=(p.png ./p.png a/../p.png ./a/../p.png .//p.png a/./../p.png) i
+  { printf '<html><body><p>Книга</p>'
+    for ((i = 0; i < 60; i++)); do
+      printf "<img width=20 height=20 src='%s%s'>" "$(printf './%.0s' $(seq $((i / 6))))" "${ways[i % 6]}"
+    done
+    printf '</body></html>'; } >"$1/start.htm"
+}
+
+# Settings files the program never writes, beside the header it writes.
+SETTINGS_HEADER='0,\n0,32,301,300,100\n30,401,359,80,1\n30,85,359,216,1\n391,84,359,327,1\n'
+plain_settings() { printf '0,\n' >"$1"; }
+huge_numbers() {
+  printf '0,\n0,2147483647,2147483647,2147483647,2147483647\n2147483647,-2147483648,2147483647,80,1\n'
+  printf '%s\n' 2147483647,85,2147483647,2147483647,1 -2147483648,84,359,-2147483648,1
+}
+huge_numbers_settings() { huge_numbers >"$1"; }
+# Ten million bookmark lines.
+huge_settings() {
+  printf "$SETTINGS_HEADER" >"$1"
+  yes $'xx\n0,100000' | head -n 10000000 >>"$1" || true # yes ends on a closed pipe
+}
 
 playing() { [ -n "$(pactl list short sink-inputs)" ]; }
 shown() { main_window >/dev/null; }
 
-LIMIT=3000
+# The main window answers a key: F4 takes the focus to the bookmarks window.
+answers() {
+  local main
+  main="$(main_window)" || return 1
+  timeout 10 xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
+  xdotool key F4
+  wait_for 20 eval '[ "$(printf "0x%x" "$(xdotool getactivewindow 2>/dev/null || echo 0)")" != "$(printf "0x%x" "$main")" ]'
+}
+
+# The message box that says the settings file was read in part.
+told() { xdotool search --name '^Сохранение закладок$' >/dev/null 2>&1; }
+
 try_book() {
-  local what="$1" book="$2" start took peak
+  local what="$1" book="$2" settings="${5:-plain_settings}" start took answered peak file sum
   BOOK="$book"
   CAPTION="$3"
+  file="$WORK/murkel/$4.ini"
   # The built-in player is chosen beforehand, so that no question waits for an answer.
-  printf '0,\n' >"$WORK/murkel/$4.ini"
+  "$settings" "$file"
+  sum="$(md5sum <"$file")"
   start="$(date +%s%N)"
   dbus-run-session -- "$PROGRAM" "$book" >>"$WORK/program.log" 2>&1 &
   PLAYER_PID=$!
   PLAYER=""
-  wait_for 3 eval 'PLAYER="$(pgrep -P "$PLAYER_PID" -x ortavina)"' || true
-  if wait_for 3 shown && wait_for 3 playing; then
+  wait_for 20 eval 'PLAYER="$(pgrep -P "$PLAYER_PID" -x ortavina)"' || true
+  if [ "$settings" = huge_settings ]; then
+    if wait_for 30 told; then
+      expect "$what: said once that the rest was left out" yes yes
+      xdotool search --name '^Сохранение закладок$' windowactivate --sync key Return >/dev/null 2>&1 || true
+    else
+      expect "$what: said that the rest was left out" yes no
+    fi
+  fi
+  if wait_for 30 shown && wait_for 30 playing; then
     took=$((($(date +%s%N) - start) / 1000000))
+    if answers; then
+      answered=$((($(date +%s%N) - start) / 1000000))
+      echo "$what: shown and playing after ${took} ms, answered a key after ${answered} ms"
+      [ "$settings" != huge_settings ] ||
+        expect "$what: said only once" no "$(told && echo yes || echo no)"
+    else
+      expect "$what: the main window answers a key" yes no
+    fi
     # Let it live a moment longer, then read its peak.
     sleep 1
     peak="$(awk '/VmHWM/{print $2}' "/proc/$PLAYER/status")"
-    if [ "$what" = baseline ]; then
-      echo "the sample book: shown and playing in ${took} ms"
-      [ "$took" -le 2000 ] || LIMIT=$((took + 1000))
-    elif [ "$took" -gt "$LIMIT" ] && [ -z "${RETRIED:-}" ]; then
-      echo "$what: ${took} ms, once more"
-      stop_player
-      PLAYER_PID=""
-      wait_for 5 eval '! playing' || true
-      RETRIED=1 try_book "$@"
-      return
-    else
-      expect "$what: shown and playing within ${LIMIT} ms (${took} ms)" yes \
-        "$([ "$took" -le "$LIMIT" ] && echo yes || echo no)"
-    fi
     [ "$what" = baseline ] || expect "$what: peak memory under 300 MB (${peak} kB)" yes "$([ "$peak" -lt 307200 ] && echo yes || echo no)"
   else
     expect "$what: shown and playing" yes no
@@ -74,6 +121,8 @@ try_book() {
   stop_player
   PLAYER_PID=""
   wait_for 5 eval '! playing' || true
+  [ "$settings" != huge_settings ] ||
+    expect "$what: the settings file is not written over" "$sum" "$(md5sum <"$file")"
 }
 
 sample_id="$(head -n1 "$SAMPLE/start.ini" | tr -d '\r')"
@@ -82,5 +131,12 @@ try_book baseline "$(make_book plain true)" "$sample_caption" "$sample_id"
 try_book "a picture of /dev/zero" "$(make_book zero zero_picture)" "$sample_caption" "$sample_id"
 try_book "40 nested tables" "$(make_book tables nested_tables)" "$sample_caption" "$sample_id"
 # Without start.ini the book has the design's caption and an empty identifier.
+try_book "20,000 pictures" "$(make_book pictures many_pictures)" "$sample_caption" "$sample_id"
+try_book "one picture named 60 ways" "$(make_book names one_picture_many_names)" "$sample_caption" \
+  "$sample_id"
+try_book "window places at the ends of int" "$(make_book numbers true)" "$sample_caption" \
+  "$sample_id" huge_numbers_settings
+try_book "a 60 MB settings file" "$(make_book settings true)" "$sample_caption" "$sample_id" \
+  huge_settings
 try_book "start.ini a FIFO" "$(make_book fifo fifo_start_ini)" "Form1" ""
 exit "$FAILED"

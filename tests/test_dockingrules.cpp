@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <ostream>
 
@@ -373,4 +374,79 @@ TEST(DockingRules, TwentyMainMovesLeaveNoDrift) {
     EXPECT_EQ(CarriedSatellite(DockEdge::Bottom, main.translated(50, -30), false, away.bounds,
                                away.fields),
               std::nullopt);
+}
+
+TEST(DockingRules, WindowsAtTheEndsOfTheNumbersStayInThem) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        const char* name;
+        DockEdge edge;
+        QRect main;
+        QRect proposed;
+        QRect expected;
+        DockFields after;
+    };
+    const Case cases[] = {
+        {"a main window whose bottom edge is past the last number does not reach the first",
+         DockEdge::Bottom,
+         {0, kMax - 99, 100, 100},
+         {0, kMin, 100, 80},
+         {0, kMin, 100, 80},
+         kUndocked},
+        {"a satellite snapped past the last number stops at it, its size kept",
+         DockEdge::Right,
+         {kMax - 99, 0, 100, 100},
+         {kMax - 10, 50, 5, 80},
+         {kMax - 4, 50, 5, 80},
+         {1, 50}},
+        {"an offset wider than the numbers is the widest one",
+         DockEdge::Bottom,
+         {kMin, 0, 100, 100},
+         {kMax - 99, 105, 100, 80},
+         {kMax - 99, 100, 100, 80},
+         {1, kMax}},
+        {"a satellite above a main window at the first number stops at it",
+         DockEdge::Top,
+         {0, kMin + 10, 100, 100},
+         {50, kMin, 100, 15},
+         {50, kMin, 100, 15},
+         {1, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SatellitePlacement p =
+            SatellitePositionChanging(c.edge, c.main, c.proposed, false, false, kUndocked);
+        EXPECT_EQ(p.bounds, c.expected);
+        EXPECT_EQ(p.fields, c.after);
+    }
+    struct Carry {
+        const char* name;
+        DockEdge edge;
+        QRect main;
+        DockFields fields;
+        QRect expected;
+    };
+    const QRect satellite(0, 0, 300, 80);
+    const Carry carries[] = {
+        {"to the right of a main window at the last number",
+         DockEdge::Right,
+         QRect(kMax - 99, 0, 100, 100),
+         {1, 0},
+         QRect(kMax - 299, 0, 300, 80)},
+        {"an offset past the last number",
+         DockEdge::Bottom,
+         QRect(100, 0, 100, 100),
+         {1, kMax},
+         QRect(kMax - 299, 100, 300, 80)},
+        {"an offset before the first number",
+         DockEdge::Top,
+         QRect(-100, kMin + 10, 100, 100),
+         {1, kMin},
+         QRect(kMin, kMin, 300, 80)},
+    };
+    for (const Carry& c : carries) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CarriedSatellite(c.edge, c.main, false, satellite, c.fields), c.expected);
+    }
 }

@@ -7,18 +7,25 @@
 #include "windows/pageview.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
+#include <vector>
 
 using namespace ortavina;
 using namespace ortavina::test;
@@ -229,4 +236,141 @@ TEST(HostilePages, AnOversizedPageShowsANoteInsteadAndCostsLittle) {
     // A page of exactly the limit is still shown.
     view.LoadFromFile("exact.htm");
     EXPECT_TRUE(view.pages().first()->toPlainText().startsWith("yyy"));
+}
+
+TEST(HostilePages, ManyPicturesOfOneFileCostItOnce) {
+    TempBook book;
+    book.write("s.png", png(50, 50));
+    book.write("p.htm", ("<body>" + repeat("<img src='s.png'>", 20000) + "end</body>").toUtf8());
+    HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    const long before = peakKb();
+    EXPECT_LT(loadAndLayOut(view, "p.htm"), kSecond);
+    EXPECT_LT(peakKb() - before, 100 * 1024);
+    PageView* page = view.pages().first();
+    EXPECT_TRUE(page->toPlainText().endsWith("end"));
+    // The first pictures are laid out, the rest left out.
+    EXPECT_EQ(page->toPlainText().count(QChar::ObjectReplacementCharacter), kMaxPictures);
+    EXPECT_EQ(page->document()
+                  ->resource(QTextDocument::ImageResource, QUrl("s.png"))
+                  .value<QPixmap>()
+                  .size(),
+              QSize(50, 50));
+}
+
+TEST(HostilePages, OnePictureNamedManyWaysIsDecodedOnce) {
+    TempBook book;
+    book.write("pages/p.png", png(2000, 2000));
+    QString html = "<body>";
+    const QStringList ways = {"p.png",    "./p.png",        "a/../p.png", "./a/../p.png",
+                              ".//p.png", "../pages/p.png", "file:p.png", "P.png/../p.png"};
+    QDir().mkpath("pages/a");
+    for (int i = 0; i < 60; ++i)
+        html += "<img width=10 height=10 src='" + QString("./").repeated(i / ways.size()) +
+                ways[i % ways.size()] + "'>";
+    book.write("pages/p.htm", (html + "</body>").toUtf8());
+    HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    const long before = peakKb();
+    EXPECT_LT(loadAndLayOut(view, "pages/p.htm"), 3 * kSecond);
+    // One picture of 16 MB, decoded once (60 times would be nearly a gigabyte).
+    EXPECT_LT(peakKb() - before, 100 * 1024);
+    EXPECT_EQ(view.pages()
+                  .first()
+                  ->document()
+                  ->resource(QTextDocument::ImageResource, QUrl("a/../p.png"))
+                  .value<QPixmap>()
+                  .size(),
+              QSize(2000, 2000));
+}
+
+TEST(HostilePages, APageDecodesABoundedNumberOfPixelsInAll) {
+    TempBook book;
+    // Each a little over a third of what a page may decode: the third one is past its share.
+    const int side = 3300;
+    static_assert(3 * qint64(side) * side > kPagePixels && 2 * qint64(side) * side < kPagePixels);
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        book.write(name, png(side, side));
+    book.write("p.htm", "<body><img src='a.png'><img src='b.png'><img src='c.png'></body>");
+    book.write("frame.htm", "<body><img src='c.png'><img src='./b.png'><img src='a.png'></body>");
+    book.write("f.htm",
+               "<frameset cols='*,*'><frame src='p.htm'><frame src='frame.htm'></frameset>");
+    HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    const auto shown = [&](int page, const char* src) {
+        const QSize size = view.pages()
+                               .at(page)
+                               ->document()
+                               ->resource(QTextDocument::ImageResource, QUrl(src))
+                               .value<QPixmap>()
+                               .size();
+        EXPECT_TRUE(size == QSize(side, side) || size == kNothing) << src;
+        return size == QSize(side, side);
+    };
+    loadAndLayOut(view, "p.htm");
+    EXPECT_TRUE(shown(0, "a.png"));
+    EXPECT_TRUE(shown(0, "b.png"));
+    EXPECT_FALSE(shown(0, "c.png"));
+    EXPECT_EQ(view.pages().first()->pictures().decoded(), 2);
+    // The frames of a page share its share: two of the three in all, each the same in both.
+    loadAndLayOut(view, "f.htm");
+    ASSERT_EQ(view.pages().size(), 2);
+    EXPECT_EQ(shown(0, "a.png") + shown(0, "b.png") + shown(0, "c.png"), 2);
+    EXPECT_EQ(shown(1, "a.png"), shown(0, "a.png"));
+    EXPECT_EQ(shown(1, "./b.png"), shown(0, "b.png"));
+    EXPECT_EQ(shown(1, "c.png"), shown(0, "c.png"));
+    EXPECT_EQ(view.pages().at(1)->pictures().pixels(), 2 * side * side);
+}
+
+TEST(HostilePages, LengthsAPageGivesAreBounded) {
+    TempBook book;
+    const struct {
+        const char* name;
+        QByteArray html;
+    } cases[] = {
+        // What a fuzzer found: a missing picture 9999999 pixels wide, then a list.
+        {"a fuzzer's page",
+         QByteArray::fromHex("73657420723c696d67207372633d78702e226e67222077696474683d393939393939"
+                             "393e6f69c8d28dddc1000005efffffffffff000000000000003c756c3e3e") +
+             "deep"},
+        {"a value in quotes that holds a '>'",
+         "<img src=\"x.png >zz\" width=9999999>oi<img \"a>b\" width=9999999><ul><li>deep</ul>"},
+        {"a picture's width and height",
+         "<img src=missing.png width=9999999 height=9999999><ul><li>deep</ul>"},
+        {"a picture's width alone", "<p><img src=s.png width=99999999>deep"},
+        {"a table's width", "<table width=9999999 border=1><tr><td>x<td>deep</table>"},
+        {"a table in per cent", "<table width=9999999%><tr><td>x<td>deep</table>"},
+        {"cell spans", "<table><tr><td colspan=9999999 rowspan=9999999>x<td>deep</table>"},
+        {"cell padding and spacing",
+         "<table cellpadding=9999999 cellspacing=9999999 border=9999999><tr><td>deep</table>"},
+        {"font sizes", "<font size=9999999>x</font><p style='font-size:9999999px'>deep"},
+        {"margins in a style",
+         "<p style='margin-left:9999999px; margin-top:9999999pt; text-indent:9999999em'>deep"},
+        {"lengths in a style sheet",
+         "<style>p { margin: 9999999px; padding: 9999999px; font-size: 99999999pt }</style>"
+         "<p>deep"},
+    };
+    // And what the fuzzer found next: a quote that the first '>' does not end.
+    QFile found(sourceDir() + "/fuzz/corpus/page/quoted-wide-picture.htm");
+    ASSERT_TRUE(found.open(QIODevice::ReadOnly));
+    const QByteArray second = found.readAll() + "deep";
+    book.write("s.png", png(4, 4));
+    HtmlView view;
+    view.resize(400, 300);
+    view.show();
+    std::vector<std::pair<const char*, QByteArray>> all;
+    for (const auto& c : cases)
+        all.emplace_back(c.name, c.html);
+    all.emplace_back("the fuzzer's second page", second);
+    for (const auto& c : all) {
+        book.write("p.htm", c.second);
+        EXPECT_LT(loadAndLayOut(view, "p.htm"), kSecond) << c.first;
+        EXPECT_TRUE(view.pages().first()->toPlainText().contains("deep")) << c.first;
+        const QSizeF size = view.pages().first()->document()->size();
+        EXPECT_LT(size.width(), 100000) << c.first;
+        EXPECT_LT(size.height(), 100000) << c.first;
+    }
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,12 @@ using namespace ortavina;
 using namespace ortavina::test;
 
 namespace {
+
+long peakKb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
 
 BookSettings sample() {
     BookSettings s;
@@ -274,4 +281,82 @@ TEST(SettingsFile, WhatCannotBeReadIsToldApartFromWhatIsNotThere) {
     const SettingsRead read = readBookSettingsFile(file, {});
     EXPECT_EQ(read.status, SettingsRead::Read);
     EXPECT_EQ(read.settings.playerMode, 1);
+}
+
+TEST(SettingsFile, PlacesNoScreenCanHoldTakeTheDefaults) {
+    BookSettings base;
+    base.main = {32, 301, 0, 0, 1};
+    base.zakl = {30, 401, 359, 80, 1};
+    const struct {
+        const char* name;
+        QByteArray zakl; // line 3
+        WindowPlace expected;
+    } cases[] = {
+        {"a left and a width at the end of int",
+         "2147483647,5,2147483647,80,1",
+         {30, 401, 359, 80, 1}},
+        {"a top at the start of int", "10,-2147483648,100,80,0", {30, 401, 359, 80, 0}},
+        {"a negative height", "10,20,100,-5,1", {30, 401, 359, 80, 1}},
+        {"past what a window system holds", "32768,0,100,80,1", {30, 401, 359, 80, 1}},
+        {"far off the screen, as stored", "-32767,32767,32767,0,1", {-32767, 32767, 32767, 0, 1}},
+        {"an ordinary place", "-40,5000,371,85,0", {-40, 5000, 371, 85, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BookSettings s = parseBookSettings(
+            "0,\n1,2147483647,2147483647,2147483647,-2147483648\n" + c.zakl + "\n", base);
+        EXPECT_EQ(s.zakl.left, c.expected.left);
+        EXPECT_EQ(s.zakl.top, c.expected.top);
+        EXPECT_EQ(s.zakl.width, c.expected.width);
+        EXPECT_EQ(s.zakl.height, c.expected.height);
+        EXPECT_EQ(s.zakl.visible, c.expected.visible);
+        EXPECT_EQ(s.main.left, 32);
+        EXPECT_EQ(s.main.top, 301);
+        EXPECT_EQ(s.soundConfirm, 1);
+    }
+}
+
+TEST(SettingsFile, AHugeFileIsReadInPartNewestFirst) {
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/book.ini";
+    const QByteArray header = "0,\n0,32,301,300,100\n30,401,359,80,1\n30,85,359,216,1\n"
+                              "391,84,359,327,1\n";
+    const auto bookmarks = [](int count, int captionLength) {
+        QByteArray out;
+        for (int i = 0; i < count; ++i)
+            out += QByteArray::number(i) + QByteArray(captionLength, 'x') + "\n" +
+                   QByteArray::number(i) + ",1000\n";
+        return out;
+    };
+    const long before = peakKb();
+    // Ten million bookmark lines, 60 MB: the first kMaxBookmarks, the newest, are kept.
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const QByteArray chunk = bookmarks(100000, 0);
+        out.write(header);
+        for (int i = 0; i < 50; ++i)
+            out.write(chunk);
+    }
+    SettingsRead read = readBookSettingsFile(file, {});
+    EXPECT_EQ(read.status, SettingsRead::Partial);
+    ASSERT_EQ(read.settings.bookmarks.size(), size_t(kMaxBookmarks));
+    EXPECT_EQ(read.settings.bookmarks.front().caption, "0");
+    EXPECT_EQ(read.settings.bookmarks.back().position,
+              QString::number(kMaxBookmarks - 1) + ",1000");
+    EXPECT_EQ(read.settings.main.width, 300);
+    EXPECT_LT(peakKb() - before, 64 * 1024);
+    // Fewer bookmarks, each long, past what is read: whole bookmarks up to there.
+    writeFile(file, header + bookmarks(6000, 1000));
+    read = readBookSettingsFile(file, {});
+    EXPECT_EQ(read.status, SettingsRead::Partial);
+    ASSERT_GT(read.settings.bookmarks.size(), 1000u);
+    ASSERT_LT(read.settings.bookmarks.size(), 6000u);
+    const size_t last = read.settings.bookmarks.size() - 1;
+    EXPECT_EQ(read.settings.bookmarks.back().position, QString::number(last) + ",1000");
+    // Just within both bounds: all of it.
+    writeFile(file, header + bookmarks(kMaxBookmarks, 10));
+    read = readBookSettingsFile(file, {});
+    EXPECT_EQ(read.status, SettingsRead::Read);
+    EXPECT_EQ(read.settings.bookmarks.size(), size_t(kMaxBookmarks));
 }

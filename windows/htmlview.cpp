@@ -105,7 +105,7 @@ PageView* HtmlView::newPage(const QString& html, const QString& file) {
     auto* page = new PageView;
     page->setBookFolders(bookFolders_);
     page->setMinimumSize(1, 1); // a frame may be as small as its frameset makes it
-    page->setPage(html, file);
+    page->setPage(html, file, pictures_);
     page->setContextMenuPolicy(menu_ ? Qt::CustomContextMenu : Qt::NoContextMenu);
     connect(page, &PageView::hotSpotClick, this, &HtmlView::hotSpotClick);
     connect(page, &PageView::mouseMoved, this, [this, page] { emit mouseMoved(page); });
@@ -153,9 +153,10 @@ void HtmlView::LoadFromFile(const QString& name) {
         throw AppError(texts::CantLocateFile + displayText(name));
     const QString& html = *read;
     currentFile_ = name;
+    pictures_ = std::make_shared<PagePictures>();
     // An ordinary page replacing another keeps its viewer, and with it the keyboard focus.
     if (pages_.size() == 1 && content_ == pages_.first() && !parseFrameset(html)) {
-        pages_.first()->setPage(html, name);
+        pages_.first()->setPage(html, name, pictures_);
         return;
     }
     pages_.clear();

@@ -4,10 +4,13 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 class QMenu;
 
 namespace ortavina {
 
+class PagePictures;
 class PageView;
 struct FrameNode;
 
@@ -58,6 +61,7 @@ private:
     QMenu* menu_ = nullptr;
     QString currentFile_;
     QStringList bookFolders_{QStringLiteral(".")};
+    std::shared_ptr<PagePictures> pictures_; // the current page's, shared by its frames
 };
 
 // A page's text: its declared charset, else UTF-8 where valid, else Windows-1251.

@@ -16,6 +16,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
+#include <sys/stat.h>
+
 namespace ortavina {
 
 namespace {
@@ -38,8 +41,9 @@ QString serifFamily() {
     return serif.family();
 }
 
-// A picture the page names, decoded only when its header promises a sane size.
-QImage readImage(const QString& path) {
+// A picture the page names, decoded only when its header promises a sane size of at most
+// `pixelsLeft` pixels.
+QImage readImage(const QString& path, qint64 pixelsLeft) {
     auto read = readBookFile(path, kImageFileLimit + 1);
     if (!read || read->size() > kImageFileLimit)
         return {};
@@ -49,12 +53,36 @@ QImage readImage(const QString& path) {
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > kImageSideLimit || size.height() > kImageSideLimit ||
-        qint64(size.width()) * size.height() > kImagePixelLimit)
+        qint64(size.width()) * size.height() > std::min(kImagePixelLimit, pixelsLeft))
         return {};
-    return reader.read();
+    QImage image = reader.read();
+    // The header promised one size; the picture is what counts.
+    if (qint64(image.width()) * image.height() > std::min(kImagePixelLimit, pixelsLeft))
+        return {};
+    return image;
 }
 
 } // namespace
+
+QPixmap PagePictures::picture(const QString& path) {
+    struct stat info {};
+    if (path.isEmpty() || ::stat(absoluteNative(path).constData(), &info) != 0 ||
+        !S_ISREG(info.st_mode))
+        return {};
+    const std::pair<quint64, quint64> id{quint64(info.st_dev), quint64(info.st_ino)};
+    if (const auto known = files_.find(id); known != files_.end())
+        return known->second;
+    // A refusal is remembered as well: the file is not read again under another name.
+    QPixmap& picture = files_[id];
+    QImage image = readImage(path, kPagePixels - pixels_);
+    if (image.isNull())
+        return {};
+    pixels_ += qint64(image.width()) * image.height();
+    ++decoded_;
+    // Converted here once: a document converts a picture it gets as an image on every layout.
+    picture = QPixmap::fromImage(std::move(image));
+    return picture;
+}
 
 QString breakLongWords(const QString& html) {
     QString out;
@@ -114,7 +142,9 @@ PageView::PageView(QWidget* parent) : QTextBrowser(parent) {
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &PageView::placeMark);
 }
 
-void PageView::setPage(const QString& html, const QString& file) {
+void PageView::setPage(const QString& html, const QString& file,
+                       std::shared_ptr<PagePictures> pictures) {
+    pictures_ = pictures ? std::move(pictures) : std::make_shared<PagePictures>();
     file_ = file;
     folder_ = file.isEmpty() ? QString() : folderOf(file);
     links_.clear();
@@ -157,16 +187,16 @@ QVariant PageView::loadResource(int type, const QUrl& name) {
     // its picture handler, would open the file by its raw name themselves, wherever it is,
     // FIFOs included. A picture that may not be shown is one transparent pixel.
     if (type == QTextDocument::ImageResource) {
-        QImage image = readImage(resolve(name));
-        if (image.isNull()) {
-            image = QImage(1, 1, QImage::Format_ARGB32);
-            image.fill(Qt::transparent);
+        QPixmap picture = pictures_->picture(resolve(name));
+        if (picture.isNull()) {
+            picture = QPixmap(1, 1);
+            picture.fill(Qt::transparent);
         }
-        return image;
+        return picture;
     }
     if (type == QTextDocument::StyleSheetResource) {
         if (const auto sheet = readBookFile(resolve(name), kStyleSheetLimit))
-            return decodeBookText(*sheet);
+            return boundStyleLengths(decodeBookText(*sheet));
         return QString(QLatin1String(""));
     }
     return QByteArray("");

@@ -1,10 +1,35 @@
 #pragma once
 
 #include <QList>
+#include <QPixmap>
 #include <QStringList>
 #include <QTextBrowser>
 
+#include <map>
+#include <memory>
+#include <utility>
+
 namespace ortavina {
+
+// The pictures of one page, its frames included. Each file is read and decoded once however the
+// page spells its name, and all of them together hold at most kPagePixels pixels: a page cannot
+// make the window decode one picture many times over, or many pictures past what it can hold.
+class PagePictures {
+public:
+    // The picture in the file at path (held as in nativepath.h), or a null one when it is no
+    // picture, too large, or past the page's share.
+    QPixmap picture(const QString& path);
+    // The pixels decoded so far, and how many files they came from.
+    qint64 pixels() const { return pixels_; }
+    int decoded() const { return decoded_; }
+
+private:
+    std::map<std::pair<quint64, quint64>, QPixmap> files_; // by device and inode
+    qint64 pixels_ = 0;
+    int decoded_ = 0;
+};
+
+inline constexpr qint64 kPagePixels = 32'000'000;
 
 // One HTML document of a page or of a frame. It reports a link's address exactly as the page
 // wrote it and never follows it; its pictures and style sheets come from the page's folder only,
@@ -17,8 +42,10 @@ public:
     explicit PageView(QWidget* parent = nullptr);
 
     // The page's text, and its file for the names it uses; an empty file name gives an empty
-    // page.
-    void setPage(const QString& html, const QString& file);
+    // page. The frames of one page share its pictures; without them the page has its own.
+    void setPage(const QString& html, const QString& file,
+                 std::shared_ptr<PagePictures> pictures = nullptr);
+    const PagePictures& pictures() const { return *pictures_; }
     const QString& file() const { return file_; }
     // Where the page's pictures and style sheets may come from (the current directory unless
     // set): a name that leads elsewhere, through ".." or a link, shows nothing.
@@ -66,6 +93,7 @@ private:
     QString file_;
     QString folder_;
     QStringList bookFolders_{QStringLiteral(".")};
+    std::shared_ptr<PagePictures> pictures_ = std::make_shared<PagePictures>();
     mutable QList<Link> links_; // found when first asked for
     mutable bool linksKnown_ = false;
     int marked_ = -1;
