@@ -376,6 +376,16 @@ TEST(DockingRules, TwentyMainMovesLeaveNoDrift) {
               std::nullopt);
 }
 
+namespace {
+
+// A rectangle by its corner and size, its far edges worked out without passing the ends of int
+// (QRect's own constructor adds the size first).
+QRect box(int x, int y, int width, int height) {
+    return QRect(QPoint(x, y), QPoint(x + (width - 1), y + (height - 1)));
+}
+
+} // namespace
+
 TEST(DockingRules, WindowsAtTheEndsOfTheNumbersStayInThem) {
     constexpr int kMax = std::numeric_limits<int>::max();
     constexpr int kMin = std::numeric_limits<int>::min();
@@ -389,28 +399,25 @@ TEST(DockingRules, WindowsAtTheEndsOfTheNumbersStayInThem) {
     };
     const Case cases[] = {
         {"a main window whose bottom edge is past the last number does not reach the first",
-         DockEdge::Bottom,
-         {0, kMax - 99, 100, 100},
-         {0, kMin, 100, 80},
-         {0, kMin, 100, 80},
-         kUndocked},
+         DockEdge::Bottom, box(0, kMax - 99, 100, 100), box(0, kMin, 100, 80),
+         box(0, kMin, 100, 80), kUndocked},
         {"a satellite snapped past the last number stops at it, its size kept",
          DockEdge::Right,
-         {kMax - 99, 0, 100, 100},
-         {kMax - 10, 50, 5, 80},
-         {kMax - 4, 50, 5, 80},
+         box(kMax - 99, 0, 100, 100),
+         box(kMax - 10, 50, 5, 80),
+         box(kMax - 4, 50, 5, 80),
          {1, 50}},
         {"an offset wider than the numbers is the widest one",
          DockEdge::Bottom,
-         {kMin, 0, 100, 100},
-         {kMax - 99, 105, 100, 80},
-         {kMax - 99, 100, 100, 80},
+         box(kMin, 0, 100, 100),
+         box(kMax - 99, 105, 100, 80),
+         box(kMax - 99, 100, 100, 80),
          {1, kMax}},
         {"a satellite above a main window at the first number stops at it",
          DockEdge::Top,
-         {0, kMin + 10, 100, 100},
-         {50, kMin, 100, 15},
-         {50, kMin, 100, 15},
+         box(0, kMin + 10, 100, 100),
+         box(50, kMin, 100, 15),
+         box(50, kMin, 100, 15),
          {1, 50}},
     };
     for (const Case& c : cases) {
@@ -431,19 +438,19 @@ TEST(DockingRules, WindowsAtTheEndsOfTheNumbersStayInThem) {
     const Carry carries[] = {
         {"to the right of a main window at the last number",
          DockEdge::Right,
-         QRect(kMax - 99, 0, 100, 100),
+         box(kMax - 99, 0, 100, 100),
          {1, 0},
-         QRect(kMax - 299, 0, 300, 80)},
+         box(kMax - 299, 0, 300, 80)},
         {"an offset past the last number",
          DockEdge::Bottom,
-         QRect(100, 0, 100, 100),
+         box(100, 0, 100, 100),
          {1, kMax},
-         QRect(kMax - 299, 100, 300, 80)},
+         box(kMax - 299, 100, 300, 80)},
         {"an offset before the first number",
          DockEdge::Top,
-         QRect(-100, kMin + 10, 100, 100),
+         box(-100, kMin + 10, 100, 100),
          {1, kMin},
-         QRect(kMin, kMin, 300, 80)},
+         box(kMin, kMin, 300, 80)},
     };
     for (const Carry& c : carries) {
         SCOPED_TRACE(c.name);

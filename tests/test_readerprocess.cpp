@@ -189,6 +189,20 @@ qint64 peakMegabytes(qint64 pid) {
 
 } // namespace
 
+// The memory a reader may take at most; the address sanitizer's own shadow and quarantine come on
+// top of the program's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kPeakMegabytes = 900;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr qint64 kPeakMegabytes = 900;
+#else
+constexpr qint64 kPeakMegabytes = 300;
+#endif
+#else
+constexpr qint64 kPeakMegabytes = 300;
+#endif
+
 // Texts made to cost the layout dearly open, answer and close like any other, in bounded memory.
 TEST(ReaderProcess, TextsMadeToStallTheLayoutOpenInBoundedMemory) {
     ASSERT_TRUE(waitForReaderName(false, 8000));
@@ -212,7 +226,7 @@ TEST(ReaderProcess, TextsMadeToStallTheLayoutOpenInBoundedMemory) {
         EXPECT_EQ(askReader("VisibleRange").size(), 2) << "it answers";
         const qint64 peak = peakMegabytes(r.process.processId());
         EXPECT_GT(peak, 0);
-        EXPECT_LT(peak, 300);
+        EXPECT_LT(peak, kPeakMegabytes);
         EXPECT_TRUE(r.closes());
     }
 }
