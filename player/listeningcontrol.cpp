@@ -63,8 +63,17 @@ void Listening::NormalSpeed() {
 }
 
 void Listening::StepSleep() {
-    sleep_.Set(nextSleepChoice(sleep_.Choice()));
+    // During the fade the sleep key ends the timer, as any other command does; it does not arm
+    // a new one.
+    if (!fadeEndedByCommand_)
+        sleep_.Set(nextSleepChoice(sleep_.Choice()));
+    fadeEndedByCommand_ = false;
     Announce(sleepText(sleep_.Choice()));
+}
+
+void Listening::CommandGiven() {
+    fadeEndedByCommand_ = sleep_.Fading();
+    sleep_.CommandGiven();
 }
 
 void Listening::ToggleSpeech() {

@@ -34,7 +34,7 @@ public:
     void StepSleep();
     void ToggleSpeech();
     // Any command of the user's.
-    void CommandGiven() { sleep_.CommandGiven(); }
+    void CommandGiven();
 
     // Whether the speech service answers, as it reported.
     void SpeechAvailable(bool available);
@@ -62,6 +62,7 @@ private:
     ListeningSettings settings_;
     QString path_;
     std::optional<bool> speechAvailable_;
+    bool fadeEndedByCommand_ = false; // the command given last ended a fade
 };
 
 } // namespace ortavina

@@ -222,11 +222,9 @@ TEST(SleepTimer, AnyCommandDuringTheFadeBringsTheSoundBack) {
         EXPECT_FALSE(b.listening().Sleep().Fading());
         EXPECT_EQ(b.f.scripted->fadeLevels.back(), 1.0);
         EXPECT_EQ(b.f.backend().State(), PlayerState::Playing);
-        // The sleep key itself starts the timer again from its first choice.
-        EXPECT_EQ(b.listening().Sleep().Choice(),
-                  qstrcmp(command, "N37") == 0 ? SleepChoice::Minutes15 : SleepChoice::Off);
-        if (qstrcmp(command, "N37") == 0)
-            b.press("N36"); // a command, and not the timer's: off again
+        // The sleep key too ends the timer: it does not arm a new one.
+        EXPECT_EQ(b.listening().Sleep().Choice(), SleepChoice::Off);
+        EXPECT_EQ(b.f.form().command("N37")->text(), "Таймер сна");
         waitUntil([] { return false; }, 100);
         EXPECT_EQ(b.f.backend().State(), PlayerState::Playing);
     }
