@@ -338,6 +338,8 @@ TEST(HostilePages, LengthsAPageGivesAreBounded) {
              "deep"},
         {"a value in quotes that holds a '>'",
          "<img src=\"x.png >zz\" width=9999999>oi<img \"a>b\" width=9999999><ul><li>deep</ul>"},
+        {"a word the reader ends at '=', before what looks like a quote",
+         "<img src=a=\"x<img src=b>t<img src=\"y >c\" width=9999999><ul><li>deep</ul>"},
         {"a picture's width and height",
          "<img src=missing.png width=9999999 height=9999999><ul><li>deep</ul>"},
         {"a picture's width alone", "<p><img src=s.png width=99999999>deep"},
@@ -365,6 +367,10 @@ TEST(HostilePages, LengthsAPageGivesAreBounded) {
     for (const auto& c : cases)
         all.emplace_back(c.name, c.html);
     all.emplace_back("the fuzzer's second page", second);
+    // And its third: a word that ends at '=' before a quote, so the tag runs to the next '>'.
+    QFile third(sourceDir() + "/fuzz/corpus/page/word-before-a-quote.htm");
+    ASSERT_TRUE(third.open(QIODevice::ReadOnly));
+    all.emplace_back("the fuzzer's third page", third.readAll() + "deep");
     for (const auto& c : all) {
         book.write("p.htm", c.second);
         EXPECT_LT(loadAndLayOut(view, "p.htm"), kSecond) << c.first;

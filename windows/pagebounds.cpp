@@ -40,8 +40,9 @@ bool isDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+// As the page's reader takes spaces between a tag's words.
 bool isSpace(QChar c) {
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+    return c.isSpace();
 }
 
 bool named(QStringView name, std::initializer_list<const char*> names) {
@@ -86,26 +87,60 @@ QString boundNumber(QStringView value, int limit) {
     return value.first(start).toString() + QString::number(limit) + value.sliced(i).toString();
 }
 
-// One past the end of the tag that starts at lt. A value in quotes may hold a '>', as may any word
-// that begins with a quote: the page's reader takes them whole.
+// One past the end of the word that starts at i, as the page's reader reads the words of a tag: a
+// word in quotes runs to its closing quote, any other ends before a space, '<', '=', '>' or "/>".
+qsizetype wordEnd(const QString& html, qsizetype i) {
+    const qsizetype n = html.size();
+    if (i < n && (html[i] == u'"' || html[i] == u'\'')) {
+        const qsizetype close = html.indexOf(html[i], i + 1);
+        return close < 0 ? n : close + 1;
+    }
+    while (i < n) {
+        const QChar c = html[i];
+        if (c == u'>' || c == u'<' || c == u'=' || isSpace(c) ||
+            (c == u'/' && i + 1 < n && html[i + 1] == u'>'))
+            break;
+        ++i;
+    }
+    return i;
+}
+
+qsizetype spacesEnd(const QString& html, qsizetype i) {
+    while (i < html.size() && isSpace(html[i]))
+        ++i;
+    return i;
+}
+
+// One past the end of the tag that starts at lt, as the page's reader finds it: its name and
+// attributes are read word by word (a quoted value may hold a '>'); where they stop, the tag runs
+// to the next '>', quotes or not.
 qsizetype tagEnd(const QString& html, qsizetype lt) {
     const qsizetype n = html.size();
-    if (QStringView(html).sliced(lt).startsWith(u"<!--")) {
-        const qsizetype close = html.indexOf(QLatin1String("-->"), lt + 4);
+    qsizetype i = spacesEnd(html, lt + 1);
+    if (QStringView(html).sliced(i).startsWith(u"!--")) {
+        const qsizetype close = html.indexOf(QLatin1String("-->"), i + 3);
         return close < 0 ? n : close + 3;
     }
-    for (qsizetype i = lt + 1; i < n; ++i) {
-        const QChar c = html[i];
-        if (c == u'>')
-            return i + 1;
-        if ((c == u'"' || c == u'\'') && (isSpace(html[i - 1]) || html[i - 1] == u'=')) {
-            const qsizetype close = html.indexOf(c, i + 1);
-            if (close < 0)
-                return n;
-            i = close;
+    const bool plain = i < n && (html[i] == u'!' || html[i] == u'?' || html[i] == u'/');
+    if (i < n && html[i] == u'/')
+        i = wordEnd(html, i + 1); // a closing tag: its name, then to the '>'
+    if (!plain) {
+        i = wordEnd(html, i); // the element's name
+        for (;;) {
+            i = spacesEnd(html, i);
+            if (i >= n || html[i] == u'>' || html[i] == u'/')
+                break;
+            const qsizetype key = i;
+            i = wordEnd(html, i);
+            if (i == key)
+                break; // no name here: the rest of the tag is skipped
+            i = spacesEnd(html, i);
+            if (i < n && html[i] == u'=')
+                i = wordEnd(html, spacesEnd(html, i + 1));
         }
     }
-    return n;
+    const qsizetype gt = html.indexOf(QLatin1Char('>'), i);
+    return gt < 0 ? n : gt + 1;
 }
 
 struct Level {
@@ -252,8 +287,12 @@ QString boundNesting(const QString& html) {
         const QStringView written = QStringView(html).sliced(lt, gt - lt);
         i = gt;
         qsizetype p = 1;
+        while (p < written.size() && isSpace(written[p]))
+            ++p;
         const bool closing = p < written.size() && written[p] == QLatin1Char('/');
         if (closing)
+            ++p;
+        while (p < written.size() && isSpace(written[p]))
             ++p;
         qsizetype e = p;
         while (e < written.size() && written[e].isLetterOrNumber())
