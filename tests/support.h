@@ -31,6 +31,20 @@
 
 namespace ortavina::test {
 
+// Whether the address sanitizer is built in: its shadow memory, quarantine and allocator come on
+// top of what the program itself takes.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 QString sourceDir();
 QString sampleBook();
 QString toneMp3();

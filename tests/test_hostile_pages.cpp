@@ -50,17 +50,7 @@ QString repeat(const QString& text, int times) {
 
 // A second of processor time, allowing for the sanitizers' own cost (their allocator serves
 // every allocation of the layout too).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kSecond = 3000;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr qint64 kSecond = 3000;
-#else
-constexpr qint64 kSecond = 1000;
-#endif
-#else
-constexpr qint64 kSecond = 1000;
-#endif
+constexpr qint64 kSecond = kAddressSanitizer ? 3000 : 1000;
 
 // The processor time this thread has taken, in ms: what a page costs, whatever else the
 // machine is doing.

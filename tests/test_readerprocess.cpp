@@ -191,17 +191,7 @@ qint64 peakMegabytes(qint64 pid) {
 
 // The memory a reader may take at most; the address sanitizer's own shadow and quarantine come on
 // top of the program's.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr qint64 kPeakMegabytes = 900;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr qint64 kPeakMegabytes = 900;
-#else
-constexpr qint64 kPeakMegabytes = 300;
-#endif
-#else
-constexpr qint64 kPeakMegabytes = 300;
-#endif
+constexpr qint64 kPeakMegabytes = kAddressSanitizer ? 900 : 300;
 
 // Texts made to cost the layout dearly open, answer and close like any other, in bounded memory.
 TEST(ReaderProcess, TextsMadeToStallTheLayoutOpenInBoundedMemory) {
