@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <sys/resource.h>
 #include <type_traits>
 
 namespace ortavina::test {
@@ -33,6 +34,12 @@ QString sampleBook() {
 
 QString toneMp3() {
     return sourceDir() + QStringLiteral("/tests/data/tone1s.mp3");
+}
+
+long peakKb() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 QByteArray readFile(const QString& path) {

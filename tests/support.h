@@ -49,6 +49,9 @@ QString sourceDir();
 QString sampleBook();
 QString toneMp3();
 
+// The most memory this process has held so far, in KiB.
+long peakKb();
+
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray cp1251(const QString& text);

@@ -28,12 +28,6 @@ using namespace ortavina::test;
 
 namespace {
 
-long peakKb() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 QByteArray syncsafe(quint32 n) {
     QByteArray out;
     for (int shift : {21, 14, 7, 0})

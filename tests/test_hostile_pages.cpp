@@ -35,12 +35,6 @@ namespace {
 // What a picture that may not be shown shows: one transparent pixel.
 const QSize kNothing(1, 1);
 
-long peakKb() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 QString repeat(const QString& text, int times) {
     QString out;
     for (int i = 0; i < times; ++i)
