@@ -3,7 +3,8 @@
 #   scripts/dev.sh run [BOOK]   install what is missing, build, start the player on a book
 #                               (without a display: under Xvfb with a silent sound server, for a
 #                               few seconds, and save a screenshot)
-#   scripts/dev.sh test         install what is missing, build, run every test
+#   scripts/dev.sh test [LABEL] install what is missing, build, run every test (or only those
+#                               labelled unit, window, peer or slow, on the release build)
 #   scripts/dev.sh bench        install what is missing, build, run the benchmarks
 #   scripts/dev.sh fuzz [SECS]  install what is missing, build the fuzz targets with Clang, run
 #                               each for SECS seconds (default 60) on its corpus, and print how
@@ -14,7 +15,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ORTAVINA_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
-  build-essential clang libclang-rt-dev cmake ninja-build pkg-config
+  build-essential clang libclang-rt-dev cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
   libmpv-dev libpulse-dev libcanberra-dev libxcb1-dev sound-theme-freedesktop libgtest-dev
   dbus dbus-x11 pulseaudio pulseaudio-utils mpv mpv-mpris audacious xvfb xauth x11-utils
@@ -41,9 +42,16 @@ install_missing() {
   fi
 }
 
+# Compiled objects are kept in ccache's store (~/.cache/ccache), shared by every clone: paths
+# are taken relative to the clone, and the clone's folder is left out of the key.
+export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
+
 build() {
+  local launcher=()
+  command -v ccache >/dev/null &&
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${ORTAVINA_BUILD_TYPE:-RelWithDebInfo}" \
-    ${ORTAVINA_CMAKE_ARGS:-} >/dev/null
+    "${launcher[@]}" ${ORTAVINA_CMAKE_ARGS:-} >/dev/null
   cmake --build "$BUILD" -j"$(nproc)"
 }
 
@@ -119,7 +127,8 @@ run_fuzzers() {
     local dict=()
     [ -f "$ROOT/fuzz/$target.dict" ] && dict=(-dict="$ROOT/fuzz/$target.dict")
     echo "== fuzz $target (${seconds}s)"
-    if ! QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
+    # No allocation stacks in the sanitizer's bookkeeping: a finding is replayed from its artifact.
+    if ! QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:malloc_context_size=0 \
       "$BUILD-clang/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=8192 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$work/artifacts/" \
       "$work/corpus" "$dir" >"$work/log" 2>&1; then
@@ -136,22 +145,33 @@ cmd_fuzz() {
   run_fuzzers "${1:-60}"
 }
 
+# Each test has a session of its own (tests/isolated.sh, the trials' xsession.sh), so they run
+# side by side: most of their time is spent waiting for sound, a bus or a window manager.
+TEST_JOBS="${ORTAVINA_TEST_JOBS:-$(($(nproc) * 2))}"
+run_tests() {
+  local dir="$1"
+  shift
+  ctest --test-dir "$dir" --output-on-failure -j"$TEST_JOBS" "$@"
+}
+
 cmd_test() {
   install_missing
   build
+  export QT_QPA_PLATFORM=offscreen ORTAVINA_SOURCE_DIR="$ROOT"
+  if [ -n "${1:-}" ]; then
+    run_tests "$BUILD" -L "^$1\$"
+    return
+  fi
   # Everything compiles without a warning under Clang as well; the fuzz targets stay alive.
   build_clang
   local fuzz_failed=0
   run_fuzzers 5 || fuzz_failed=1
   # The same tests once more under the address and undefined-behaviour sanitizers.
   BUILD="$BUILD-sanitize" ORTAVINA_BUILD_TYPE=Debug ORTAVINA_CMAKE_ARGS=-DORTAVINA_SANITIZE=ON build
-  start_headless
-  export QT_QPA_PLATFORM=offscreen ORTAVINA_SOURCE_DIR="$ROOT"
   echo "== sanitizer build"
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    dbus-run-session -- ctest --test-dir "$BUILD-sanitize" --output-on-failure -j1
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests "$BUILD-sanitize"
   echo "== release build"
-  dbus-run-session -- ctest --test-dir "$BUILD" --output-on-failure -j1
+  run_tests "$BUILD"
   [ "$fuzz_failed" = 0 ] || { echo "a fuzz target found a fault (above)"; return 1; }
 }
 

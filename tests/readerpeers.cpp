@@ -18,10 +18,16 @@ QString readerProgram() {
 QList<qint64> readerProcesses() {
     QList<qint64> pids;
     const QString program = readerProgram();
+    // Only this test's readers: those on its own session bus (tests run side by side).
+    const QByteArray bus = "DBUS_SESSION_BUS_ADDRESS=" + qgetenv("DBUS_SESSION_BUS_ADDRESS");
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool number = false;
         const qint64 pid = entry.toLongLong(&number);
-        if (number && QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() == program)
+        if (!number ||
+            QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget() != program)
+            continue;
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(bus))
             pids << pid;
     }
     return pids;

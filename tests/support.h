@@ -17,6 +17,7 @@
 #include "windows/mainwindow.h"
 
 #include <QByteArray>
+#include <QEvent>
 #include <QLineEdit>
 #include <QSlider>
 #include <QString>
@@ -58,6 +59,27 @@ QByteArray cp1251(const QString& text);
 
 // Processes events until pred holds or timeoutMs passes; returns pred().
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs);
+
+// Counts the events of one type an object receives while it lives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject* watched, QEvent::Type type, int* count)
+        : watched_(watched), type_(type), count_(count) {
+        watched_->installEventFilter(this);
+    }
+    ~EventCounter() override { watched_->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        *count_ += event->type() == type_;
+        return false;
+    }
+
+private:
+    QObject* watched_;
+    QEvent::Type type_;
+    int* count_;
+};
 
 // pactl's exit code (-1 when it did not finish) and its output.
 struct Pactl {

@@ -175,9 +175,10 @@ struct Desk {
         book.mp3("mp3/02/c.mp3");
         f.session().FormCreate();
         f.form().show();
-        for (QWidget* w : windows())
+        for (QWidget* w : windows()) {
             w->show();
-        QTest::qWait(20);
+            (void)QTest::qWaitForWindowExposed(w);
+        }
     }
     TempBook book;
     FormFixture f;
@@ -324,7 +325,8 @@ TEST(Commands, MinimisingGoesToTheTrayWhereThereIsOne) {
         d.f.trayPresent = tray;
         d.html()->hide();
         d.form().showMinimized();
-        QTest::qWait(20);
+        ASSERT_TRUE(
+            waitUntil([&] { return tray ? !d.form().isVisible() : d.form().isMinimized(); }, 5000));
         if (!tray) {
             EXPECT_TRUE(d.form().isVisible()); // the taskbar entry is the way back
             EXPECT_FALSE(d.form().Tray->isVisible());
@@ -358,12 +360,16 @@ TEST(Commands, TheMainWindowTakesTheFocusFromTheMouseOnlyWithoutBeeps) {
                          Qt::NoModifier);
         QApplication::sendEvent(panel, &move);
     };
+    // The window system answers activations in order: once the information window, activated
+    // after the hover, is active, any activation the hover asked for has come first.
+    int mainActivations = 0;
+    const EventCounter counter(&d.form(), QEvent::WindowActivate, &mainActivations);
     for (const int confirm : {1, 0}) {
         d.session().SetSoundConfirm(confirm);
         ASSERT_TRUE(Desk::activate(d.zakl()));
+        mainActivations = 0;
         hover();
-        const bool taken =
-            QTest::qWaitFor([&] { return d.form().isActiveWindow(); }, confirm ? 300 : 2000);
-        EXPECT_EQ(taken, confirm == 0) << "sound confirmation " << confirm;
+        ASSERT_TRUE(Desk::activate(d.info()));
+        EXPECT_EQ(mainActivations, confirm == 0 ? 1 : 0) << "sound confirmation " << confirm;
     }
 }

@@ -66,7 +66,7 @@ public:
             held_.pop_front();
             releasing_ = answer.topLeft();
             window_->setGeometry(answer); // the window system reports it now
-            QTest::qWait(150);
+            QTest::qWait(150);            // the window manager's pace, slower than quiet
         }
         holding_ = false;
     }
@@ -110,6 +110,7 @@ protected:
     SatelliteWindow zakl, html, info;
     bool held = false;
     int heldAsked = 0;
+    Docking* docking = nullptr;
 
     void SetUp() override {
         setOuterBounds(&zakl, QRect(700, 900, 300, 80));
@@ -118,14 +119,14 @@ protected:
         setOuterBounds(&info, QRect(490, 600, 250, 400));
         for (QWidget* w : {&zakl, &html, &info})
             w->show();
-        new Docking(&main,
-                    {Docking::satellite(&zakl, DockEdge::Bottom),
-                     Docking::satellite(&html, DockEdge::Top),
-                     Docking::satellite(&info, DockEdge::Right)},
-                    [this] {
-                        ++heldAsked;
-                        return held;
-                    });
+        docking = new Docking(&main,
+                              {Docking::satellite(&zakl, DockEdge::Bottom),
+                               Docking::satellite(&html, DockEdge::Top),
+                               Docking::satellite(&info, DockEdge::Right)},
+                              [this] {
+                                  ++heldAsked;
+                                  return held;
+                              });
         setOuterBounds(&main, kMain);
         main.show();
         ASSERT_TRUE(waitSettled(&info, {477, 600, 250, 400}));
@@ -294,8 +295,8 @@ TEST_F(DockingTest, AWindowTheWindowManagerPutsElsewhereStaysDockedAndIsNotFough
         ASSERT_TRUE(
             waitUntil([&] { return moves.count > 0 && reported(&html).top() > -50; }, 5000));
         const int answered = moves.count;
-        // Longer than the docking waits for an answer: nothing asks again.
-        QTest::qWait(1500);
+        // Once the docking has stopped waiting for an answer, nothing has asked again.
+        ASSERT_TRUE(waitUntil([&] { return docking->Idle(); }, 5000));
         EXPECT_EQ(moves.count, answered);
         EXPECT_EQ((std::pair{html.Docked, html.DockOffset}), (std::pair{1, 0}));
         // Once there is room again, it is carried back onto the top edge.

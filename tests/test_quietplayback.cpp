@@ -8,11 +8,13 @@
 #include "windows/infowindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace ortavina;
 using namespace ortavina::test;
@@ -20,14 +22,12 @@ using namespace ortavina::test;
 namespace {
 
 // The built-in player, watched from outside: when it stopped by itself at a fragment's end, and
-// when each fragment was loaded.
+// when each fragment was loaded, counted in the position timer's completed ticks.
 class EndProbe final : public PlaybackBackend {
 public:
-    explicit EndProbe(std::unique_ptr<PlaybackBackend> inner) : inner_(std::move(inner)) {
-        clock_.start();
-    }
+    explicit EndProbe(std::unique_ptr<PlaybackBackend> inner) : inner_(std::move(inner)) {}
     void Load(const QString& path) override {
-        loadedAt.push_back(clock_.elapsed());
+        events.push_back("load@" + std::to_string(ticks));
         command([&] { inner_->Load(path); });
     }
     void Play() override {
@@ -49,14 +49,14 @@ public:
         return inner_->SetChangeListener([this, listener = std::move(listener)] {
             const PlayerState now = inner_->State();
             if (!inCommand_ && last_ == PlayerState::Playing && now == PlayerState::Stopped)
-                endedAt.push_back(clock_.elapsed());
+                events.push_back("end@" + std::to_string(ticks));
             last_ = now;
             listener();
         });
     }
 
-    std::vector<qint64> loadedAt;
-    std::vector<qint64> endedAt;
+    std::vector<std::string> events;
+    int ticks = 0;
 
 private:
     template <typename F> void command(F run) {
@@ -69,7 +69,6 @@ private:
     }
 
     std::unique_ptr<PlaybackBackend> inner_;
-    QElapsedTimer clock_;
     bool inCommand_ = false;
     PlayerState last_ = PlayerState::NotReady;
 };
@@ -106,19 +105,29 @@ struct HeardBook {
         const QByteArray second = readFile(toneMp3());
         for (int i = 1; i <= fragments; ++i)
             book.write(QStringLiteral("mp3/%1.mp3").arg(i), second.repeated(secondsEach));
+        // Connected after the program's own handler: counts the ticks that have been handled.
+        QObject::connect(f->playback().Timer1, &QTimer::timeout, [p = probe] { ++p->ticks; });
         f->session().FormCreate();
         f->form().show();
     }
+    int position() const { return f->backend().Position(); }
     // The test sound server takes a while to start taking sound: from then on, the position moves.
     void awaitSound() {
-        ASSERT_TRUE(waitUntil([&] { return f->backend().Position() >= 1000; }, 8000));
+        ASSERT_TRUE(waitUntil([&] { return position() >= 1000; }, 8000));
+    }
+    // Lets the sound play on for a while: the book's own time is the clock.
+    void listen(int ms) {
+        const int until = position() + ms;
+        ASSERT_TRUE(waitUntil([&] { return position() >= until; }, 4 * ms + 5000));
     }
     void hideEverything() {
         f->zakl()->hide();
         f->html()->hide();
         f->info()->hide();
         f->form().showMinimized();
-        QTest::qWait(200); // the last of the windows' own work
+        // The last of the windows' own work: the minimised player has nothing due.
+        ASSERT_TRUE(waitUntil(
+            [&] { return f->form().isMinimized() && !f->playback().Timer1->isActive(); }, 5000));
     }
     TempBook book;
     std::unique_ptr<FormFixture> f;
@@ -135,11 +144,12 @@ TEST(QuietPlayback, TheNextFragmentFollowsTheEndAtOnceSeenOrNot) {
             run.hideEverything();
         ASSERT_TRUE(waitUntil([&] { return run.f->playback().CurrentFragment() == 1; }, 15000))
             << (seen ? "seen" : "minimised");
-        ASSERT_EQ(run.probe->endedAt.size(), 1u);
-        ASSERT_EQ(run.probe->loadedAt.size(), 2u);
-        const qint64 latency = run.probe->loadedAt[1] - run.probe->endedAt[0];
-        EXPECT_GE(latency, 0);
-        EXPECT_LT(latency, 100) << (seen ? "seen" : "minimised");
+        // Loaded at the first tick after the end, which the end itself asked for.
+        const std::vector<std::string>& events = run.probe->events;
+        ASSERT_EQ(events.size(), 3u);
+        const std::string at = events[1].substr(events[1].find('@'));
+        EXPECT_EQ((std::vector{events[1], events[2]}), (std::vector{"end" + at, "load" + at}))
+            << (seen ? "seen" : "minimised");
     }
 }
 
@@ -150,15 +160,20 @@ TEST(QuietPlayback, AMinimisedPlayerNeitherTicksNorPaintsWhilePlaying) {
     ASSERT_EQ(run.f->backend().State(), PlayerState::Playing);
     const QString shown = run.f->ui().Time->text();
     const Activity activity(run.f->playback().Timer1);
-    QTest::qWait(3000);
+    run.listen(3000);
     EXPECT_EQ(run.f->backend().State(), PlayerState::Playing);
     EXPECT_EQ(activity.paints, 0);
     EXPECT_EQ(activity.ticks, 0);
     EXPECT_EQ(run.f->ui().Time->text(), shown);
 
-    // Brought back, it shows where playback is at once and keeps it current.
+    // Brought back, it shows where playback is at once (at the first tick, which the showing
+    // asks for) and keeps it current.
+    int shownAtTick = -1;
+    QObject::connect(run.f->ui().Time, &QLineEdit::textChanged,
+                     [&] { shownAtTick = shownAtTick < 0 ? activity.ticks : shownAtTick; });
     run.f->form().showNormal();
-    ASSERT_TRUE(waitUntil([&] { return run.f->ui().Time->text() > shown; }, 100));
+    ASSERT_TRUE(waitUntil([&] { return run.f->ui().Time->text() > shown; }, 5000));
+    EXPECT_EQ(shownAtTick, 0);
     const QString back = run.f->ui().Time->text();
     EXPECT_TRUE(waitUntil([&] { return run.f->ui().Time->text() > back; }, 1500));
 }
@@ -177,7 +192,7 @@ TEST(QuietPlayback, OnTheScreenItTicksAboutAsOftenAsTheDisplayChanges) {
                          barMoves += run.f->ui().Track->value() != last;
                          last = run.f->ui().Track->value();
                      });
-    QTest::qWait(3000);
+    run.listen(3000);
     // Each second shows once, in order, and the bar moves on.
     ASSERT_GE(times.size(), 2);
     for (qsizetype i = 1; i < times.size(); ++i)
@@ -194,12 +209,14 @@ TEST(QuietPlayback, APausedPlayerSleepsAndWakesForTheNextCommand) {
     HeardBook run(1, 8);
     run.f->commands().ToolButton2Click();
     ASSERT_EQ(run.f->backend().State(), PlayerState::Paused);
-    QTest::qWait(100); // the tick that shows the pause
+    // The tick that shows the pause, and then nothing is due.
+    ASSERT_TRUE(waitUntil([&] { return !run.f->playback().Timer1->isActive(); }, 5000));
     const Activity activity(run.f->playback().Timer1);
-    QTest::qWait(1500);
+    QTest::qWait(1500); // a while of nothing: no tick in it
     EXPECT_EQ(activity.ticks, 0);
     EXPECT_TRUE(run.f->ui().ToolButton2->isEnabled());
 
-    run.f->session().ToolButton3Click(); // stop: the Pause button goes off within a tick
-    ASSERT_TRUE(waitUntil([&] { return !run.f->ui().ToolButton2->isEnabled(); }, 50));
+    run.f->session().ToolButton3Click(); // stop: the Pause button goes off at the next tick
+    ASSERT_TRUE(waitUntil([&] { return !run.f->ui().ToolButton2->isEnabled(); }, 5000));
+    EXPECT_LE(activity.ticks, 1);
 }

@@ -313,6 +313,12 @@ void Docking::reported(Sat& sat) {
     settle_.start(kQuietMs);
 }
 
+bool Docking::Idle() const {
+    return !settle_.isActive() && !programQueued_ &&
+           std::none_of(sats_.begin(), sats_.end(),
+                        [](const Sat& sat) { return sat.alive && sat.requests.awaiting; });
+}
+
 void Docking::settle() {
     if (!ready_ && !becomeReady())
         return;

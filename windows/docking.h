@@ -55,6 +55,9 @@ public:
     // 1 while the main window carries its satellites.
     int MainMoving = 0;
 
+    // Nothing left to do until a window moves again: no answer awaited, no look due.
+    bool Idle() const;
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override;
 
 protected:
