@@ -146,12 +146,13 @@ cmd_fuzz() {
 }
 
 # Each test has a session of its own (tests/isolated.sh, the trials' xsession.sh), so they run
-# side by side: most of their time is spent waiting for sound, a bus or a window manager.
+# side by side: most of their time is spent waiting for sound, a bus or a window manager. The
+# sanitized build costs several times the processor: fewer of its tests at once.
 TEST_JOBS="${ORTAVINA_TEST_JOBS:-$(($(nproc) * 2))}"
 run_tests() {
-  local dir="$1"
-  shift
-  ctest --test-dir "$dir" --output-on-failure -j"$TEST_JOBS" "$@"
+  local dir="$1" jobs="$2"
+  shift 2
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"
 }
 
 cmd_test() {
@@ -159,7 +160,7 @@ cmd_test() {
   build
   export QT_QPA_PLATFORM=offscreen ORTAVINA_SOURCE_DIR="$ROOT"
   if [ -n "${1:-}" ]; then
-    run_tests "$BUILD" -L "^$1\$"
+    run_tests "$BUILD" "$TEST_JOBS" -L "^$1\$"
     return
   fi
   # Everything compiles without a warning under Clang as well; the fuzz targets stay alive.
@@ -169,9 +170,10 @@ cmd_test() {
   # The same tests once more under the address and undefined-behaviour sanitizers.
   BUILD="$BUILD-sanitize" ORTAVINA_BUILD_TYPE=Debug ORTAVINA_CMAKE_ARGS=-DORTAVINA_SANITIZE=ON build
   echo "== sanitizer build"
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests "$BUILD-sanitize"
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    run_tests "$BUILD-sanitize" "${ORTAVINA_TEST_JOBS:-$(nproc)}"
   echo "== release build"
-  run_tests "$BUILD"
+  run_tests "$BUILD" "$TEST_JOBS"
   [ "$fuzz_failed" = 0 ] || { echo "a fuzz target found a fault (above)"; return 1; }
 }
 

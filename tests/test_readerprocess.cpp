@@ -32,7 +32,7 @@ QList<QVariant> askReader(const char* method) {
         QDBusMessage::createMethodCall(QLatin1String(reader::kBusName),
                                        QLatin1String(reader::kObjectPath),
                                        QLatin1String(reader::kInterface), QLatin1String(method)),
-        QDBus::Block, 3000);
+        QDBus::Block, 20000); // a reader busy laying out a hostile text, on a busy machine
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
         return {};
     return qdbus_cast<QVariantList>(answer.arguments().front());

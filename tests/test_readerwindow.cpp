@@ -157,9 +157,14 @@ TEST(ReaderWindow, TheColumnStaysReadableAndTheThemeFollowsTheDesktop) {
 
 TEST(ReaderWindow, OpensAtThePerMilleOfTheText) {
     ReaderWindow r(3000, 500);
-    QTest::qWait(50);
-    const Passage shown = r.window->visibleRange();
     const qsizetype at = charAtPerMille(r.window->text().size(), 500);
+    waitUntil(
+        [&] {
+            const Passage shown = r.window->visibleRange();
+            return shown.start <= at && shown.end >= at;
+        },
+        10000);
+    const Passage shown = r.window->visibleRange();
     EXPECT_LE(shown.start, at);
     EXPECT_GE(shown.end, at);
     EXPECT_LT(at - shown.start, 80);
