@@ -158,8 +158,7 @@ void Program::wireComfortReading() {
     // A fragment with its own page gets the reader replaced by one for its text.
     QObject::connect(playback_.get(), &Playback::fragmentOpened, comfortReading_.get(),
                      [reading = comfortReading_.get()](int, const QString& path) {
-                         const QString page = replaceLastExtension(path, QStringLiteral(".htm"));
-                         if (!page.isNull() && isRegularFile(page))
+                         if (!ownPageFor(path).isNull())
                              reading->Relaunch();
                      });
 }

@@ -148,15 +148,17 @@ void HtmlView::setContent(QWidget* content) {
 }
 
 void HtmlView::LoadFromFile(const QString& name) {
-    const auto read = readPage(name);
+    // Books made on Windows and discs name their pages in any case.
+    const QString file = matchingCase(name);
+    const auto read = readPage(file);
     if (!read)
         throw AppError(texts::CantLocateFile + displayText(name));
     const QString& html = *read;
-    currentFile_ = name;
+    currentFile_ = file;
     pictures_ = std::make_shared<PagePictures>();
     // An ordinary page replacing another keeps its viewer, and with it the keyboard focus.
     if (pages_.size() == 1 && content_ == pages_.first() && !parseFrameset(html)) {
-        pages_.first()->setPage(html, name, pictures_);
+        pages_.first()->setPage(html, file, pictures_);
         return;
     }
     pages_.clear();
