@@ -286,7 +286,10 @@ int runApplication(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", platform);
 
     TApplication app(argc, argv);
-    TApplication::setApplicationName(texts::AppTitle);
+    app.Title = texts::AppTitle;
+    // The window class, which the menu entry names as its StartupWMClass: the taskbar groups the
+    // windows under the entry's icon.
+    TApplication::setApplicationName(QStringLiteral("ortavina"));
     TApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ortavina.png")));
     TApplication::setDesktopFileName(QStringLiteral(ORTAVINA_APP_ID));
     // Qt's own buttons and dialogs in the desktop's language; the program's texts are its own.

@@ -44,7 +44,7 @@ struct Seams {
     Programs* programs = nullptr;                      // starts the installer from the disc
     Shell* shell = nullptr;                            // opens the pages' other links
     std::function<bool()> trayAvailable;               // empty: the desktop has no tray
-    QString readerProgram; // the companion reader; empty: "reader" beside the executable
+    QString readerProgram; // the companion reader; empty: "ortavina-reader" beside the executable
     std::function<std::unique_ptr<Speech>()> makeSpeech; // empty or null: nothing is spoken
     SleepTimings sleepTimings;
 };

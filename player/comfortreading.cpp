@@ -36,7 +36,7 @@ ComfortReading::ComfortReading(QString readerProgram, ComfortReadingHost host,
 ComfortReading::~ComfortReading() = default;
 
 QString ComfortReading::besideExecutable() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/reader");
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/ortavina-reader");
 }
 
 bool ComfortReading::ReaderExists() const {

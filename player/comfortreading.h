@@ -62,7 +62,7 @@ public:
     // The reader's close message, sent once without waiting for an answer.
     void SendClose();
 
-    // The program the player starts: "reader" in the player's own folder.
+    // The program the player starts: "ortavina-reader" in the player's own folder.
     static QString besideExecutable();
 
 signals:

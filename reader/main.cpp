@@ -20,11 +20,13 @@ int main(int argc, char** argv) {
     // The arguments as the bytes they are, before Qt looks at them: names need not be UTF-8.
     std::vector<QByteArray> args(argv, argv + argc);
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: reader TEXT_FILE [PER-MILLE%%LENGTH] [HOME_PATH]\n");
+        std::fprintf(stderr, "usage: ortavina-reader TEXT_FILE [PER-MILLE%%LENGTH] [HOME_PATH]\n");
         return 2;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("reader"));
+    // The player's window class: the reader's window is grouped with the player's under its menu
+    // entry.
+    QApplication::setApplicationName(QStringLiteral("ortavina"));
 
     ReaderOptions options;
     options.textPath = fromNative(args[1]);

@@ -165,7 +165,7 @@ cmd_bench() {
   echo "== start-up"
   dbus-run-session -- python3 "$ROOT/bench/first-sound.py" "$BUILD/ortavina"
   echo "== the reader on hostile texts"
-  dbus-run-session -- "$ROOT/bench/reader-texts.sh" "$BUILD/reader"
+  dbus-run-session -- "$ROOT/bench/reader-texts.sh" "$BUILD/ortavina-reader"
 }
 
 case "${1:-}" in
