@@ -110,6 +110,13 @@ PageView* HtmlView::newPage(const QString& html, const QString& file) {
     connect(page, &PageView::hotSpotClick, this, &HtmlView::hotSpotClick);
     connect(page, &PageView::mouseMoved, this, [this, page] { emit mouseMoved(page); });
     connect(page, &PageView::focused, this, [this, page] { lastFocused_ = page; });
+    // The link keys go on in the frame clicked, from the place clicked.
+    connect(page, &PageView::pressed, this, [this, page] {
+        lastFocused_ = page;
+        for (PageView* other : std::as_const(pages_))
+            if (other != page)
+                other->clearMark();
+    });
     connect(page, &QWidget::customContextMenuRequested, this, [this, page](const QPoint& at) {
         if (menu_)
             menu_->popup(page->viewport()->mapToGlobal(at));
