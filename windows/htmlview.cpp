@@ -173,9 +173,9 @@ void HtmlView::LoadFromFile(const QString& name) {
     QWidget* content = nullptr;
     if (auto frameset = parseFrameset(html)) {
         ++documents;
-        content = buildFrameset(*frameset, folderOf(name), 1, documents);
+        content = buildFrameset(*frameset, folderOf(file), 1, documents);
     } else {
-        content = newPage(html, name);
+        content = newPage(html, file);
     }
     setContent(content);
 }
