@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -365,5 +366,59 @@ TEST(Commands, TheMainWindowTakesTheFocusFromTheMouseOnlyWithoutBeeps) {
         const bool taken =
             QTest::qWaitFor([&] { return d.form().isActiveWindow(); }, confirm ? 300 : 2000);
         EXPECT_EQ(taken, confirm == 0) << "sound confirmation " << confirm;
+    }
+}
+
+TEST(Commands, TheCaptionEditorEndsWithItsWindowsFocusKeepingTheEdit) {
+    Desk d;
+    d.session().N8Click();
+    ASSERT_EQ(d.zakl()->Count(), 1);
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } cases[] = {
+        {"another window activated", [&] { Desk::activate(&d.form()); }},
+        {"the window hidden by its button", [&] { d.commands().ToolButton10Click(); }},
+        {"the window closed", [&] { d.zakl()->close(); }},
+    };
+    for (const auto& c : cases) {
+        d.zakl()->show();
+        ASSERT_TRUE(Desk::activate(&d.form())) << c.name;
+        // Ctrl+R from the main window: the editor opens where the listener can type.
+        d.press(&d.form(), Qt::Key_R, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.zakl()->isActiveWindow(); }, 2000)) << c.name;
+        QWidget* editor = d.zakl()->Editor();
+        ASSERT_TRUE(editor) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), editor) << c.name;
+        QTest::keyClicks(editor, QString::fromUtf8(c.name));
+        c.leave();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.zakl()->Editor(); }, 2000)) << c.name;
+        EXPECT_EQ(TZakl::Caption(d.zakl()->Item(0)), c.name);
+        EXPECT_TRUE(readFile(d.f.settingsFile()).contains(c.name)) << c.name;
+    }
+    // No editor is left to take Ctrl+Z as its undo: the stop leaves its bookmark.
+    d.zakl()->show();
+    ASSERT_TRUE(Desk::activate(d.zakl()));
+    const int count = d.zakl()->Count();
+    d.press(d.zakl(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(d.zakl()->Count(), count + 1);
+}
+
+TEST(Commands, SettingABookmarkBeepsOnceInEveryWindow) {
+    Desk d;
+    d.session().SetSoundConfirm(1);
+    for (const bool bookmarksShown : {true, false}) {
+        d.zakl()->setVisible(bookmarksShown);
+        for (QWidget* window : d.windows()) {
+            if (!window->isVisible())
+                continue;
+            ASSERT_TRUE(Desk::activate(window));
+            const int beeps = d.f.beeper.beeps;
+            const int count = d.zakl()->Count();
+            d.press(window, Qt::Key_M, Qt::ControlModifier);
+            ASSERT_EQ(d.zakl()->Count(), count + 1) << window->objectName().toStdString();
+            EXPECT_EQ(d.f.beeper.beeps, beeps + 1)
+                << window->objectName().toStdString() << " shown " << bookmarksShown;
+        }
     }
 }

@@ -48,7 +48,7 @@ QTreeWidgetItem* makeItem(const QString& caption, const QString& position) {
 } // namespace
 
 TZakl::TZakl(QWidget* owner, Beeper* beeper)
-    : QWidget(owner, Qt::Window), beeper_(beeper), ui_(std::make_unique<Ui::TZakl>()) {
+    : QWidget(owner, Qt::Tool), beeper_(beeper), ui_(std::make_unique<Ui::TZakl>()) {
     ui_->setupUi(this);
     QTreeWidget* list = ui_->Bookmark;
     list->header()->setStretchLastSection(true);
@@ -63,8 +63,14 @@ TZakl::TZakl(QWidget* owner, Beeper* beeper)
     });
     connect(list, &QTreeWidget::itemDoubleClicked, this,
             guarded([this](QTreeWidgetItem*, int) { BookmarkDblClick(); }));
+    // Only a change of the selected bookmark counts: the list also reports its selection when a
+    // bookmark is inserted above the selected one, which then stays selected.
     connect(list, &QTreeWidget::itemSelectionChanged, this, guarded([this] {
-                if (QTreeWidgetItem* item = Selected())
+                QTreeWidgetItem* item = Selected();
+                if (item == lastSelected_)
+                    return;
+                lastSelected_ = item;
+                if (item)
                     BookmarkSelectItem(item, true);
             }));
     // The view takes the edited text first; an accepted edit then reaches us.
@@ -130,6 +136,8 @@ QTreeWidgetItem* TZakl::Append(const QString& caption, const QString& position) 
 }
 
 void TZakl::Delete(QTreeWidgetItem* item) {
+    if (item == lastSelected_)
+        lastSelected_ = nullptr; // a new bookmark may take its place in memory
     delete item;
 }
 
@@ -145,6 +153,39 @@ void TZakl::SelectFirst() {
     if (Count() == 0)
         return;
     ui_->Bookmark->setCurrentItem(Item(0));
+}
+
+void TZakl::EditCaption(QTreeWidgetItem* item) {
+    if (!item || !isVisible())
+        return;
+    raise();
+    activateWindow();
+    ui_->Bookmark->setFocus();
+    ui_->Bookmark->editItem(item, 0);
+}
+
+QWidget* TZakl::Editor() const {
+    for (int i = 0; i < Count(); ++i) {
+        if (QWidget* editor = ui_->Bookmark->itemWidget(Item(i), 0))
+            return editor;
+    }
+    return nullptr;
+}
+
+void TZakl::EndEdit() {
+    QTreeWidget* list = ui_->Bookmark;
+    QWidget* editor = Editor();
+    if (!editor)
+        return;
+    // As Enter would: the text is taken, then the editor goes.
+    QAbstractItemDelegate* delegate = list->itemDelegate();
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TZakl::hideEvent(QHideEvent* event) {
+    EndEdit();
+    QWidget::hideEvent(event);
 }
 
 void TZakl::Refit() {
@@ -210,6 +251,7 @@ void TZakl::FormActivate() {
 }
 
 void TZakl::FormDeactivate() {
+    EndEdit();
     HintActive = 0;
     if (hintWindow_)
         hintWindow_->hide();
@@ -294,9 +336,7 @@ void ZaklBookmarks::Refit() {
 }
 
 void ZaklBookmarks::EditSelected() {
-    QTreeWidgetItem* item = zakl_.Selected();
-    if (item && zakl_.isVisible())
-        zakl_.Bookmark()->editItem(item, 0);
+    zakl_.EditCaption(zakl_.Selected());
 }
 
 } // namespace ortavina
