@@ -229,7 +229,17 @@ bool Program::Start() {
     if (session_->Terminated())
         return false;
     form_->show();
+    started_ = true;
     return true;
+}
+
+void Program::End() {
+    if (started_) {
+        form_->close();
+        return;
+    }
+    session_->CloseProgram();
+    seams_.dialogs.endPrompts();
 }
 
 bool Program::PublishMediaControls(const QDBusConnection& bus) {
@@ -327,7 +337,7 @@ int runApplication(int argc, char** argv) {
         // (halt, a bookmark where playback was, the settings file written), once.
         TerminationSignals endings;
         QObject::connect(&endings, &TerminationSignals::terminationRequested, &program.form(),
-                         &QWidget::close);
+                         [&program] { program.End(); });
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &program.form(),
                          [&program](QSessionManager&) { program.form().close(); });
         if (!program.Start())

@@ -301,7 +301,7 @@ void TForm1::LoadInfoPage(const QString& page) {
 
 void TForm1::ApplyPlaces(const BookSettings& s) {
     // In this order: a satellite's moves pass through its docking to the main window.
-    move(s.main.left, s.main.top); // the main window keeps its own size
+    setOuterPosition(this, QPoint(s.main.left, s.main.top)); // it keeps its own size
     applyPlace(zakl_, s.zakl);
     applyPlace(html_, s.html);
     applyPlace(info_, s.info);
