@@ -18,7 +18,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
   libmpv-dev libpulse-dev libcanberra-dev libxcb1-dev sound-theme-freedesktop libgtest-dev
   dbus dbus-x11 pulseaudio pulseaudio-utils mpv mpv-mpris audacious xvfb xauth x11-utils
-  openbox wmctrl xdotool at-spi2-core python3-pyatspi
+  openbox wmctrl xdotool at-spi2-core python3-pyatspi python3-gi libglib2.0-bin trayer
   imagemagick fonts-dejavu-core
   qt6-translations-l10n desktop-file-utils appstream playerctl librsvg2-bin
   libspeechd-dev speech-dispatcher sox python3-numpy

@@ -422,3 +422,43 @@ TEST(Commands, SettingABookmarkBeepsOnceInEveryWindow) {
         }
     }
 }
+
+TEST(Commands, FromTheTrayAnyActivationItsFirstItemOrItsEndBringTheWindowsBack) {
+    const struct {
+        const char* name;
+        std::function<void(Desk&)> back;
+    } cases[] = {
+        {"a click, or a StatusNotifier's Activate",
+         [](Desk& d) { emit d.form().Tray->activated(QSystemTrayIcon::Trigger); }},
+        {"a double click",
+         [](Desk& d) { emit d.form().Tray->activated(QSystemTrayIcon::DoubleClick); }},
+        {"a middle click, or SecondaryActivate",
+         [](Desk& d) { emit d.form().Tray->activated(QSystemTrayIcon::MiddleClick); }},
+        {"the tray menu's first item",
+         [](Desk& d) { d.form().TrayMenu->actions().first()->trigger(); }},
+        {"the tray going away", [](Desk& d) { d.f.trayPresent = false; }},
+    };
+    for (const auto& c : cases) {
+        Desk d;
+        d.f.trayPresent = true;
+        d.form().showMinimized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.form().isVisible(); }, 2000)) << c.name;
+        ASSERT_FALSE(d.info()->isVisible()) << c.name;
+        // Opening the icon's menu is no way back.
+        emit d.form().Tray->activated(QSystemTrayIcon::Context);
+        ASSERT_FALSE(d.form().isVisible()) << c.name;
+        c.back(d);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return d.form().isVisible() && d.info()->isVisible() && d.zakl()->isVisible(); },
+            5000))
+            << c.name;
+        EXPECT_FALSE(d.form().Tray->isVisible()) << c.name;
+    }
+    // The menu is the command menu after its way back.
+    Desk d;
+    const QList<QAction*> items = d.form().TrayMenu->actions();
+    ASSERT_GT(items.size(), 2);
+    EXPECT_EQ(items.first()->text(), "Восстановить");
+    EXPECT_TRUE(items.at(1)->isSeparator());
+    EXPECT_EQ(items.mid(2), d.form().PopupMenu2->actions());
+}
