@@ -12,6 +12,7 @@
 #include "platform/mprisserver.h"
 #include "platform/mpvplayer.h"
 #include "platform/nativepath.h"
+#include "platform/ownedwindow.h"
 #include "platform/programs.h"
 #include "platform/pulsemixer.h"
 #include "platform/qttranslations.h"
@@ -90,6 +91,13 @@ void Program::buildWindows() {
     html_ = new THtml(form_.get(), seams_.beeper, seams_.shell);
     info_ = new TInfo(form_.get(), seams_.beeper, html_);
     form_->AttachSatellites(zakl_, html_, info_);
+    // One entry on the taskbar: the satellites belong to the main window.
+    for (QWidget* satellite : std::initializer_list<QWidget*>{zakl_, html_, info_}) {
+        belongTo(satellite, [form = form_.get()] {
+            form->winId(); // the owner exists before a satellite is first shown
+            return form->windowHandle();
+        });
+    }
     new Docking(form_.get(), {Docking::satellite(zakl_, docking::DockEdge::Bottom),
                               Docking::satellite(html_, docking::DockEdge::Top),
                               Docking::satellite(info_, docking::DockEdge::Right)});
@@ -147,9 +155,11 @@ void Program::wireComfortReading() {
                                            ? playback_->FragmentFiles().at(i)
                                            : QString();
                             },
-                            ask(&PlaybackBackend::Length, -1), ask(&PlaybackBackend::Position, 0),
+                            ask(&PlaybackBackend::Length, -1),
+                            ask(&PlaybackBackend::Position, 0),
                             [this] { return session_->Book().HomePath; },
-                            [this] { return MediaControlsName(); }};
+                            [this] { return MediaControlsName(); },
+                            [this] { return quint64(form_->winId()); }};
     comfortReading_ = std::make_unique<ComfortReading>(
         seams_.readerProgram.isEmpty() ? ComfortReading::besideExecutable() : seams_.readerProgram,
         std::move(host));

@@ -4,6 +4,7 @@
 
 #include "platform/beeper.h"
 #include "platform/guarded.h"
+#include "platform/inputshape.h"
 
 #include <QCursor>
 #include <QHeaderView>
@@ -77,10 +78,14 @@ TZakl::TZakl(QWidget* owner, Beeper* beeper)
     connect(list->itemDelegate(), &QAbstractItemDelegate::commitData, this,
             [this](QWidget*) { emit captionEdited(); });
 
-    hintWindow_ = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+    // On top, as a tool tip is anyway: said outright, the window is not made anew at each show,
+    // which would lose its transparency for input.
+    hintWindow_ =
+        new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     hintWindow_->setObjectName(QStringLiteral("HintWindow"));
     hintWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
-    // It opens under the cursor: clicks and double clicks must reach the list beneath it.
+    // It opens under the cursor: clicks and double clicks must reach the list beneath it (on X11
+    // its input shape is emptied each time it shows).
     hintWindow_->setAttribute(Qt::WA_TransparentForMouseEvents);
     hintWindow_->setWindowFlag(Qt::WindowTransparentForInput);
     hintWindow_->setFont(QToolTip::font());
@@ -236,6 +241,7 @@ void TZakl::Timer1Timer() {
         }
         hintWindow_->setGeometry(at);
         hintWindow_->show();
+        takeNoInput(hintWindow_);
     }
     if (HintCountdown == -20)
         hintWindow_->hide();
