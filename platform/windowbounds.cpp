@@ -92,6 +92,10 @@ protected:
 
 private:
     void frameChanged() {
+        // A window taken off the screen has no frame; its frame is the one it had while shown,
+        // and that is what its outer bounds are measured by.
+        if (!window_ || !window_->isVisible())
+            return;
         const std::optional<QMargins> frame = frameExtents(window_);
         if (!frame)
             return;

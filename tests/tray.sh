@@ -85,8 +85,12 @@ trap 'stop_player; kill "$TRAYER_PID" 2>/dev/null || true; stop_session' EXIT
 start_player
 to_tray
 wait_for 10 eval '[ -n "$(tray_icon)" ]' || { echo "FAIL: no tray icon"; exit 1; }
-back_by "one click on the icon brings the windows back" \
+# Clicked once it is in the tray.
+clicked_back() {
   xdotool mousemove --window "$(tray_icon)" 12 12 click 1
+  wait_for 1 shown_count "$WINDOWS"
+}
+back_by "one click on the icon brings the windows back" wait_for 15 clicked_back
 to_tray
 back_by "the tray's host ending gives the windows back" kill "$TRAYER_PID"
 close_player
