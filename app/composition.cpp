@@ -12,6 +12,7 @@
 #include "platform/mprisserver.h"
 #include "platform/mpvplayer.h"
 #include "platform/nativepath.h"
+#include "platform/ownedwindow.h"
 #include "platform/programs.h"
 #include "platform/pulsemixer.h"
 #include "platform/qttranslations.h"
@@ -90,6 +91,13 @@ void Program::buildWindows() {
     html_ = new THtml(form_.get(), seams_.beeper, seams_.shell);
     info_ = new TInfo(form_.get(), seams_.beeper, html_);
     form_->AttachSatellites(zakl_, html_, info_);
+    // One entry on the taskbar: the satellites belong to the main window.
+    for (QWidget* satellite : std::initializer_list<QWidget*>{zakl_, html_, info_}) {
+        belongTo(satellite, [form = form_.get()] {
+            form->winId(); // the owner exists before a satellite is first shown
+            return form->windowHandle();
+        });
+    }
     new Docking(form_.get(), {Docking::satellite(zakl_, docking::DockEdge::Bottom),
                               Docking::satellite(html_, docking::DockEdge::Top),
                               Docking::satellite(info_, docking::DockEdge::Right)});
@@ -147,9 +155,11 @@ void Program::wireComfortReading() {
                                            ? playback_->FragmentFiles().at(i)
                                            : QString();
                             },
-                            ask(&PlaybackBackend::Length, -1), ask(&PlaybackBackend::Position, 0),
+                            ask(&PlaybackBackend::Length, -1),
+                            ask(&PlaybackBackend::Position, 0),
                             [this] { return session_->Book().HomePath; },
-                            [this] { return MediaControlsName(); }};
+                            [this] { return MediaControlsName(); },
+                            [this] { return quint64(form_->winId()); }};
     comfortReading_ = std::make_unique<ComfortReading>(
         seams_.readerProgram.isEmpty() ? ComfortReading::besideExecutable() : seams_.readerProgram,
         std::move(host));
@@ -158,8 +168,7 @@ void Program::wireComfortReading() {
     // A fragment with its own page gets the reader replaced by one for its text.
     QObject::connect(playback_.get(), &Playback::fragmentOpened, comfortReading_.get(),
                      [reading = comfortReading_.get()](int, const QString& path) {
-                         const QString page = replaceLastExtension(path, QStringLiteral(".htm"));
-                         if (!page.isNull() && isRegularFile(page))
+                         if (!ownPageFor(path).isNull())
                              reading->Relaunch();
                      });
 }
@@ -230,7 +239,17 @@ bool Program::Start() {
     if (session_->Terminated())
         return false;
     form_->show();
+    started_ = true;
     return true;
+}
+
+void Program::End() {
+    if (started_) {
+        form_->close();
+        return;
+    }
+    session_->CloseProgram();
+    seams_.dialogs.endPrompts();
 }
 
 bool Program::PublishMediaControls(const QDBusConnection& bus) {
@@ -287,7 +306,10 @@ int runApplication(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", platform);
 
     TApplication app(argc, argv);
-    TApplication::setApplicationName(texts::AppTitle);
+    app.Title = texts::AppTitle;
+    // The window class, which the menu entry names as its StartupWMClass: the taskbar groups the
+    // windows under the entry's icon.
+    TApplication::setApplicationName(QStringLiteral("ortavina"));
     TApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/ortavina.png")));
     TApplication::setDesktopFileName(QStringLiteral(ORTAVINA_APP_ID));
     // Qt's own buttons and dialogs in the desktop's language; the program's texts are its own.
@@ -325,7 +347,7 @@ int runApplication(int argc, char** argv) {
         // (halt, a bookmark where playback was, the settings file written), once.
         TerminationSignals endings;
         QObject::connect(&endings, &TerminationSignals::terminationRequested, &program.form(),
-                         &QWidget::close);
+                         [&program] { program.End(); });
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &program.form(),
                          [&program](QSessionManager&) { program.form().close(); });
         if (!program.Start())

@@ -44,7 +44,7 @@ struct Seams {
     Programs* programs = nullptr;                      // starts the installer from the disc
     Shell* shell = nullptr;                            // opens the pages' other links
     std::function<bool()> trayAvailable;               // empty: the desktop has no tray
-    QString readerProgram; // the companion reader; empty: "reader" beside the executable
+    QString readerProgram; // the companion reader; empty: "ortavina-reader" beside the executable
     std::function<std::unique_ptr<Speech>()> makeSpeech; // empty or null: nothing is spoken
     SleepTimings sleepTimings;
 };
@@ -72,6 +72,9 @@ public:
 
     // The start-up sequence; false when the program is to end without showing its window.
     bool Start();
+    // Ended from outside (a signal), at any moment: the close box's way once the window is up;
+    // while it starts, the same close path, and the prompts that hold the start are closed.
+    void End();
 
     // Offers the player to the desktop's media keys and controls (MPRIS) on bus, after Start;
     // false when it could take no name there.
@@ -103,6 +106,7 @@ private:
     std::unique_ptr<Commands> commands_;
     std::unique_ptr<PlayerMediaControls> mediaControls_;
     std::unique_ptr<MprisServer> mpris_;
+    bool started_ = false;
 };
 
 // The program: an optional book folder as the one argument, then the main window's life.

@@ -7,8 +7,8 @@ install(TARGETS ortavina RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The reader is looked for beside the player. Its target may be defined after this file is read
 # (or not at all), so the rule is made once the whole tree has been read.
 function(ortavina_install_reader)
-  if(TARGET reader)
-    install(TARGETS reader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(TARGET ortavina-reader)
+    install(TARGETS ortavina-reader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL ortavina_install_reader)

@@ -45,7 +45,7 @@ QString standardErrorText(const std::exception& error) {
 void TApplication::ShowException(const std::exception& error) {
     const QString message = standardErrorText(error);
     if (dialogs_)
-        dialogs_->showError(activeWindow(), applicationName(), message);
+        dialogs_->showError(activeWindow(), Title, message);
     else
         qWarning().noquote() << message;
 }

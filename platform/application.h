@@ -24,9 +24,13 @@ public:
 
     // Routes an error to OnException, or to the standard error display when none is set.
     void HandleException(const std::exception& error);
-    // The standard error display: the message under the application title (applicationName;
-    // a display name would be appended to every window caption on X11).
+    // The standard error display: the message under the application's Title.
     void ShowException(const std::exception& error);
+
+    // The program's title, in its own language. (Its applicationName is the desktop's name for
+    // it, the window class its menu entry is matched by; a display name would be appended to
+    // every window caption on X11.)
+    QString Title;
 
     void setDialogs(Dialogs* dialogs) { dialogs_ = dialogs; }
 

@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -27,8 +28,30 @@ QMessageBox::Icon toQt(MbIcon icon) {
 
 } // namespace
 
+void QtDialogs::check() const {
+    if (ended_)
+        throw PromptsEnded();
+}
+
+void QtDialogs::endPrompts() {
+    ended_ = true;
+    // From the innermost out: each closed prompt's own loop returns once control is back in it.
+    for (int bound = 0; bound < 64; ++bound) {
+        QWidget* prompt = QApplication::activeModalWidget();
+        if (!prompt)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(prompt))
+            dialog->reject();
+        else
+            prompt->close();
+        if (prompt->isVisible())
+            prompt->hide();
+    }
+}
+
 MbResult QtDialogs::messageBox(QWidget* parent, const QString& text, const QString& caption,
                                MbButtons buttons, MbIcon icon) {
+    check();
     QMessageBox::StandardButtons shown = QMessageBox::Ok;
     if (buttons == MbButtons::OkCancel)
         shown = QMessageBox::Ok | QMessageBox::Cancel;
@@ -42,7 +65,9 @@ MbResult QtDialogs::messageBox(QWidget* parent, const QString& text, const QStri
         if (QAbstractButton* b = box.button(which))
             b->setText(QString::fromUtf8(name));
     box.setDefaultButton(buttons == MbButtons::YesNo ? QMessageBox::Yes : QMessageBox::Ok);
-    switch (box.exec()) {
+    const int answer = box.exec();
+    check();
+    switch (answer) {
     case QMessageBox::Ok:
         return MbResult::Ok;
     case QMessageBox::Yes:
@@ -56,14 +81,17 @@ MbResult QtDialogs::messageBox(QWidget* parent, const QString& text, const QStri
 
 QString QtDialogs::inputBox(QWidget* parent, const QString& caption, const QString& prompt,
                             const QString& defaultText) {
+    check();
     bool ok = false;
     const QString text =
         QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, defaultText, &ok);
+    check();
     return ok ? text : defaultText;
 }
 
 QString QtDialogs::openProgramFile(QWidget* parent, const QString& title, const QString& filter,
                                    const QString& start) {
+    check();
     QFileDialog dialog(parent, title, start);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(filter);
@@ -72,16 +100,30 @@ QString QtDialogs::openProgramFile(QWidget* parent, const QString& title, const 
     dialog.setFilter(QDir::AllDirs | QDir::Executable | QDir::Files | QDir::NoDotAndDotDot);
     if (!start.isEmpty())
         dialog.selectFile(start);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int answer = dialog.exec();
+    check();
+    if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
 }
 
+QString QtDialogs::chooseFolder(QWidget* parent, const QString& title, const QString& start) {
+    check();
+    const QString folder = QFileDialog::getExistingDirectory(parent, title, start);
+    check();
+    return folder;
+}
+
 int QtDialogs::exec(QDialog& dialog) {
-    return dialog.exec();
+    check();
+    const int result = dialog.exec();
+    check();
+    return result;
 }
 
 void QtDialogs::showError(QWidget* parent, const QString& title, const QString& message) {
+    if (ended_)
+        return; // nothing more is shown of a program that is ending
     QMessageBox::critical(parent, title, message);
 }
 

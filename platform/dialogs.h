@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/errors.h"
+
 #include <QString>
 
 class QDialog;
@@ -27,6 +29,17 @@ public:
                                     const QString& start) = 0;
     // Runs a dialog of the program's own modally; its result code.
     virtual int exec(QDialog& dialog) = 0;
+    // Asks for a folder with the desktop's folder dialog, opened at start; empty when cancelled.
+    virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
+    // The program ends while it starts: the prompts open now close, and none opens any more. A
+    // prompt closed so, or asked for afterwards, raises PromptsEnded, which ends the step that
+    // asked; the error display shows nothing more.
+    virtual void endPrompts() = 0;
+};
+
+class PromptsEnded : public AppError {
+public:
+    PromptsEnded() : AppError(QStringLiteral("The program is ending")) {}
 };
 
 class QtDialogs final : public Dialogs {
@@ -39,6 +52,12 @@ public:
     QString openProgramFile(QWidget* parent, const QString& title, const QString& filter,
                             const QString& start) override;
     int exec(QDialog& dialog) override;
+    QString chooseFolder(QWidget* parent, const QString& title, const QString& start) override;
+    void endPrompts() override;
+
+private:
+    void check() const; // raises PromptsEnded once the prompts have ended
+    bool ended_ = false;
 };
 
 } // namespace ortavina

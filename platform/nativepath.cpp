@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QList>
 
+#include <dirent.h>
 #include <fcntl.h>
 
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 namespace ortavina {
@@ -55,7 +57,70 @@ QString besideFolder(const QString& folder, const QString& relative) {
     const QString asCp1251 = join(fromNative(encodeCp1251(relative)));
     if (asCp1251 != asText && ::stat(toNative(asCp1251).constData(), &info) == 0)
         return asCp1251;
+    // Written on Windows, where names ignore case.
+    if (const QString matched = matchingCase(asText); matched != asText)
+        return matched;
+    if (const QString matched = matchingCase(asCp1251); matched != asCp1251)
+        return matched;
     return asText;
+}
+
+namespace {
+
+bool exists(const QString& path) {
+    struct stat info {};
+    return ::stat(toNative(path).constData(), &info) == 0;
+}
+
+// The name in folder that reads as name without regard to case; the smallest such name on disk
+// when there are several, so that the choice does not follow the directory's order.
+std::optional<QByteArray> nameIgnoringCase(const QString& folder, QStringView name) {
+    DIR* dir = ::opendir(toNative(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    const QString wanted = displayText(name).toUpper();
+    std::optional<QByteArray> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView bytes(entry->d_name);
+        if (bytes == "." || bytes == "..")
+            continue;
+        if ((!found || bytes < *found) && displayText(fromNative(bytes)).toUpper() == wanted)
+            found = bytes.toByteArray();
+    }
+    ::closedir(dir);
+    return found;
+}
+
+} // namespace
+
+QString matchingCase(const QString& path) {
+    if (path.isEmpty() || exists(path))
+        return path;
+    const QList<QStringView> parts = QStringView(path).split(QLatin1Char('/'));
+    QString resolved;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QStringView part = parts[i];
+        const QString folder = resolved;
+        if (i > 0)
+            resolved += QLatin1Char('/');
+        if (part.isEmpty() || part == u"." || part == u"..") {
+            resolved += part;
+            continue;
+        }
+        const QString asWritten = resolved + part.toString();
+        if (exists(asWritten)) {
+            resolved = asWritten;
+            continue;
+        }
+        const QString lookIn = i == 0             ? QStringLiteral(".")
+                               : folder.isEmpty() ? QStringLiteral("/")
+                                                  : folder;
+        const auto found = nameIgnoringCase(lookIn, part);
+        if (!found)
+            return path;
+        resolved += fromNative(*found);
+    }
+    return resolved;
 }
 
 QString folderOf(const QString& path) {

@@ -41,6 +41,11 @@ QString toLocalSeparators(QString path);
 // since pages written on Windows name their files in that code page.
 QString besideFolder(const QString& folder, const QString& relative);
 
+// The path as it lies on disk, for books written where names ignore case: the exact name when
+// it exists, else, for each part that does not exist as written, the first name in its folder
+// that matches it without regard to case (upper-cased as shown); else the path as given.
+QString matchingCase(const QString& path);
+
 // The folder part of a held path ("." when it has none).
 QString folderOf(const QString& path);
 

@@ -14,5 +14,10 @@ inline constexpr int kCloseParam = 100;
 
 // The player's MPRIS name, for reading along; set by the player when it starts the reader.
 inline constexpr const char* kMprisNameVariable = "ORTAVINA_MPRIS_NAME";
+// The player's main window (an X11 window id, in decimal): the reader's window belongs to it.
+inline constexpr const char* kOwnerWindowVariable = "ORTAVINA_OWNER_WINDOW";
+// "1" when the player starts the reader by itself (for a new fragment): it shows without taking
+// the focus. Only the listener's own press of the reading button starts one that may take it.
+inline constexpr const char* kQuietVariable = "ORTAVINA_READER_QUIET";
 
 } // namespace ortavina::reader

@@ -10,7 +10,8 @@
 namespace ortavina {
 namespace {
 const QString kSection = QStringLiteral("[Murkel]");
-const QString kKey = QStringLiteral("HomePath");
+const QString kHomePath = QStringLiteral("HomePath");
+const QString kLastBook = QStringLiteral("LastBook");
 
 QStringList readLines(const QString& path) {
     QFile file(path);
@@ -43,6 +44,22 @@ bool IniRegistry::open() {
 }
 
 std::optional<QString> IniRegistry::readHomePath() {
+    return read(kHomePath);
+}
+
+bool IniRegistry::writeHomePath(const QString& path) {
+    return write(kHomePath, path);
+}
+
+std::optional<QString> IniRegistry::readLastBook() {
+    return read(kLastBook);
+}
+
+bool IniRegistry::writeLastBook(const QString& path) {
+    return write(kLastBook, path);
+}
+
+std::optional<QString> IniRegistry::read(const QString& key) const {
     bool inSection = false;
     for (const QString& raw : readLines(filePath_)) {
         const QString line = raw.trimmed();
@@ -53,14 +70,14 @@ std::optional<QString> IniRegistry::readHomePath() {
         if (!inSection)
             continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0 && line.left(eq).trimmed().compare(kKey, Qt::CaseInsensitive) == 0)
+        if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
             return raw.mid(raw.indexOf(QLatin1Char('=')) + 1);
     }
     return std::nullopt;
 }
 
-bool IniRegistry::writeHomePath(const QString& path) {
-    // Keep whatever else the file holds; replace or add our one key.
+bool IniRegistry::write(const QString& key, const QString& value) {
+    // Keep whatever else the file holds; replace or add this one key.
     QStringList lines = readLines(filePath_);
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
@@ -76,9 +93,8 @@ bool IniRegistry::writeHomePath(const QString& path) {
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (inSection && eq > 0 &&
-            line.left(eq).trimmed().compare(kKey, Qt::CaseInsensitive) == 0) {
-            lines[i] = kKey + QLatin1Char('=') + path;
+        if (inSection && eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            lines[i] = key + QLatin1Char('=') + value;
             written = true;
             break;
         }
@@ -89,11 +105,11 @@ bool IniRegistry::writeHomePath(const QString& path) {
         });
         if (!hasSection) {
             lines.append(kSection);
-            lines.append(kKey + QLatin1Char('=') + path);
+            lines.append(key + QLatin1Char('=') + value);
         } else if (sectionEnd >= 0) {
-            lines.insert(sectionEnd, kKey + QLatin1Char('=') + path);
+            lines.insert(sectionEnd, key + QLatin1Char('=') + value);
         } else {
-            lines.append(kKey + QLatin1Char('=') + path);
+            lines.append(key + QLatin1Char('=') + value);
         }
     }
     return writeFileAtomically(filePath_,

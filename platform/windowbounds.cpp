@@ -43,7 +43,8 @@ public:
         return nullptr;
     }
 
-    void place(const QRect& outer) {
+    void place(const QRect& outer, bool keepSize = false) {
+        keepSize_ = keepSize;
         if (window_->testAttribute(Qt::WA_WState_Created))
             frame_ = frameExtents(window_);
         if (frame_) {
@@ -54,11 +55,12 @@ public:
         wanted_ = outer;
         if (window_->testAttribute(Qt::WA_WState_Created)) {
             // Not framed yet: the client area goes where the frame will be, corrected later.
-            window_->setGeometry(outer);
+            window_->setGeometry(keepSize_ ? QRect(outer.topLeft(), window_->size()) : outer);
         } else {
             // Created later: then the window manager puts the frame at this position.
             window_->move(outer.topLeft());
-            window_->resize(outer.size());
+            if (!keepSize_)
+                window_->resize(outer.size());
         }
     }
 
@@ -90,6 +92,10 @@ protected:
 
 private:
     void frameChanged() {
+        // A window taken off the screen has no frame; its frame is the one it had while shown,
+        // and that is what its outer bounds are measured by.
+        if (!window_ || !window_->isVisible())
+            return;
         const std::optional<QMargins> frame = frameExtents(window_);
         if (!frame)
             return;
@@ -103,11 +109,13 @@ private:
 
     void setClient(const QRect& outer) {
         wanted_.reset();
-        window_->setGeometry(outer.marginsRemoved(*frame_));
+        const QRect client = outer.marginsRemoved(*frame_);
+        window_->setGeometry(keepSize_ ? QRect(client.topLeft(), window_->size()) : client);
     }
 
     QPointer<QWidget> window_;
     std::optional<QRect> wanted_;
+    bool keepSize_ = false; // only the corner is wanted: the window keeps its own size
     std::optional<QMargins> frame_;
 };
 
@@ -119,11 +127,21 @@ QRect outerBounds(const QWidget* window) {
     return unplaced(window);
 }
 
-void setOuterBounds(QWidget* window, const QRect& bounds) {
+namespace {
+
+Placer* placerOf(QWidget* window) {
     Placer* placer = Placer::of(window);
-    if (!placer)
-        placer = new Placer(window);
-    placer->place(bounds);
+    return placer ? placer : new Placer(window);
+}
+
+} // namespace
+
+void setOuterBounds(QWidget* window, const QRect& bounds) {
+    placerOf(window)->place(bounds);
+}
+
+void setOuterPosition(QWidget* window, const QPoint& topLeft) {
+    placerOf(window)->place(QRect(topLeft, outerBounds(window).size()), true);
 }
 
 } // namespace ortavina

@@ -12,5 +12,8 @@ namespace ortavina {
 // window as soon as its frame is known. A window that stays hidden keeps them as they are.
 QRect outerBounds(const QWidget* window);
 void setOuterBounds(QWidget* window, const QRect& bounds);
+// The window's outer top-left corner put at topLeft, its own size kept; the same at any moment
+// (also once a prompt has made the window exist before it is shown and framed).
+void setOuterPosition(QWidget* window, const QPoint& topLeft);
 
 } // namespace ortavina

@@ -11,11 +11,19 @@ QString replaceLastExtension(const QString& path, const QString& ext) {
     return path.left(dot) + ext;
 }
 
-QString illustrationPageFor(const QString& fragmentPath) {
+QString ownPageFor(const QString& fragmentPath) {
     const QString page = replaceLastExtension(fragmentPath, QStringLiteral(".htm"));
     if (page.isNull())
         return page;
-    return isRegularFile(page) ? page : kHelpPage;
+    const QString onDisk = matchingCase(page);
+    return isRegularFile(onDisk) ? onDisk : QString();
+}
+
+QString illustrationPageFor(const QString& fragmentPath) {
+    if (replaceLastExtension(fragmentPath, QStringLiteral(".htm")).isNull())
+        return {};
+    const QString page = ownPageFor(fragmentPath);
+    return page.isNull() ? kHelpPage : page;
 }
 
 } // namespace ortavina

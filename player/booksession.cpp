@@ -8,13 +8,16 @@
 #include "platform/errors.h"
 #include "platform/guarded.h"
 #include "platform/nativepath.h"
+#include "platform/registry.h"
 #include "platform/safefile.h"
+#include "player/catalogue.h"
 #include "player/homefolder.h"
 #include "player/id3tag.h"
 #include "player/startini.h"
 #include "player/texts.h"
 #include "player/volume.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace ortavina {
@@ -41,7 +44,10 @@ void BookSession::AppException(const std::exception& error) {
 void BookSession::FormCreate() {
     // An error in any step ends the sequence there; the window is still shown.
     try {
-        readBookDescription();
+        if (!findBook()) {
+            terminated_ = true; // no book chosen: the program ends quietly
+            return;
+        }
         // Pages show only what the book carries: its folder and the folder of its fragments.
         windows_.SetBookFolders({currentDirectory(), book_.BookFolder});
         windows_.LoadInfoPage(book_.InfoPage);
@@ -63,7 +69,26 @@ void BookSession::FormCreate() {
     }
 }
 
-void BookSession::readBookDescription() {
+bool BookSession::findBook() {
+    // Started from the menu or on any folder: one with neither start.ini nor fragments is no
+    // book, and the listener is asked for the book's folder, from the last book opened.
+    while (!readBookDescription() && BuildCatalogueList(book_.BookFolder).isEmpty()) {
+        const std::optional<QString> last =
+            registry_.open() ? registry_.readLastBook() : std::nullopt;
+        const QString folder =
+            dialogs_.chooseFolder(windows_.DialogParent(), texts::ChooseBookFolder,
+                                  last && QFileInfo(*last).isDir() ? *last : QDir::homePath());
+        if (folder.isEmpty())
+            return false;
+        QDir::setCurrent(folder); // a folder that cannot be entered is no book: asked again
+    }
+    const QString here = currentDirectory();
+    if (registry_.open() && registry_.readLastBook() != here)
+        registry_.writeLastBook(here);
+    return true;
+}
+
+bool BookSession::readBookDescription() {
     const BookDescription book = readStartIni(QStringLiteral("start.ini"), currentDirectory());
     if (book.found) {
         if (book.caption)
@@ -74,6 +99,7 @@ void BookSession::readBookDescription() {
         book_.ShowInfoDefault = book.showInfoDefault;
     }
     book_.BookId = book.bookId;
+    return book.found;
 }
 
 void BookSession::FirstPlayback() {

@@ -125,7 +125,10 @@ signals:
     void bookmarkResumed(const QString& caption);
 
 private:
-    void readBookDescription();
+    // start.ini read into the book's places; false when there is none.
+    bool readBookDescription();
+    // Finds the book (asking for its folder when the current one is none); false: none chosen.
+    bool findBook();
     void choosePlayerAtStartup();
     // Runs the player settings dialog; true when it closed with OK (the choice is then taken).
     bool runPlayerSettings(int itemIndex);

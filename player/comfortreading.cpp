@@ -36,7 +36,7 @@ ComfortReading::ComfortReading(QString readerProgram, ComfortReadingHost host,
 ComfortReading::~ComfortReading() = default;
 
 QString ComfortReading::besideExecutable() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/reader");
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/ortavina-reader");
 }
 
 bool ComfortReading::ReaderExists() const {
@@ -68,7 +68,12 @@ void ComfortReading::setOn(int on) {
 }
 
 void ComfortReading::ToolButton16Click() {
+    toggle(false);
+}
+
+void ComfortReading::toggle(bool byPlayer) {
     cancelLaunch(); // this press replaces a launch still under way
+    quiet_ = byPlayer;
     setOn(1 - ReaderOn);
     if (ReaderOn == 0) {
         // Asked once; the mode does not wait for the reader to go.
@@ -99,7 +104,7 @@ void ComfortReading::Relaunch() {
         return;
     ReaderLaunching = 1;
     ReaderOn = 0; // the toggle turns it on again and starts the reader for the new fragment
-    ToolButton16Click();
+    toggle(true);
 }
 
 void ComfortReading::cancelLaunch() {
@@ -170,8 +175,12 @@ void ComfortReading::startReader() {
     const QString home = host_.homePath ? host_.homePath() : QString();
     const QString player = host_.playerBusName ? host_.playerBusName() : QString();
     const QByteArray mpris = QByteArray(reader::kMprisNameVariable) + '=' + player.toUtf8();
+    const quint64 owner = host_.ownerWindow ? host_.ownerWindow() : 0;
+    const QByteArray ownerWindow =
+        QByteArray(reader::kOwnerWindowVariable) + '=' + (owner ? QByteArray::number(owner) : "");
+    const QByteArray quiet = QByteArray(reader::kQuietVariable) + '=' + (quiet_ ? "1" : "0");
     started_ = startProgramIn(program_, readerArguments(fileName_, perMille, length_, home),
-                              folder_, {mpris});
+                              folder_, {mpris, ownerWindow, quiet});
     if (!started_) {
         // Nothing was started, so nothing can come: the launch ends now rather than after
         // the full wait.

@@ -23,6 +23,8 @@ struct ComfortReadingHost {
     std::function<QString()> homePath;
     // The player's own MPRIS name, handed to the reader for reading along; empty: none.
     std::function<QString()> playerBusName;
+    // The main window's id on the window system, which the reader's window belongs to; 0: none.
+    std::function<quint64()> ownerWindow;
 };
 
 // How long the launch waits, at most, for each thing.
@@ -62,7 +64,7 @@ public:
     // The reader's close message, sent once without waiting for an answer.
     void SendClose();
 
-    // The program the player starts: "reader" in the player's own folder.
+    // The program the player starts: "ortavina-reader" in the player's own folder.
     static QString besideExecutable();
 
 signals:
@@ -73,6 +75,7 @@ signals:
 
 private:
     enum class Phase { Idle, Length, Closing, Starting };
+    void toggle(bool byPlayer);
     void setOn(int on);
     void cancelLaunch();
     void endLaunch();
@@ -95,6 +98,7 @@ private:
     QString folder_;
     QString fileName_;
     int length_ = 0;
+    bool quiet_ = false; // the launch under way is the player's own, not the listener's press
     std::unique_ptr<StartedProgram> started_; // the reader of the launch under way
 };
 

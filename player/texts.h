@@ -20,5 +20,6 @@ inline const QString WinampDisabled = QStringLiteral("Поддержка Winamp 
 inline const QString PageTooLarge =
     QStringLiteral("Страница %1 слишком велика, чтобы её показать.");
 inline const QString CantLocateFile = QStringLiteral("Can't locate file: ");
+inline const QString ChooseBookFolder = QStringLiteral("Выберите папку книги");
 
 } // namespace ortavina::texts

@@ -1,7 +1,8 @@
-// The companion reader: reader TEXT_FILE PER-MILLE%LENGTH HOME_PATH, started by the player in the
-// text's folder. Shows the fragment's text where the listener is and, when the player's MPRIS
-// name is in ORTAVINA_MPRIS_NAME, reads along with the voice.
+// The companion reader: ortavina-reader TEXT_FILE PER-MILLE%LENGTH HOME_PATH, started by the player
+// in the text's folder. Shows the fragment's text where the listener is and, when the player's
+// MPRIS name is in ORTAVINA_MPRIS_NAME, reads along with the voice.
 #include "platform/nativepath.h"
+#include "platform/ownedwindow.h"
 #include "platform/readerprotocol.h"
 #include "reader/readalong.h"
 #include "reader/service.h"
@@ -9,8 +10,10 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QWindow>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace ortavina;
@@ -20,11 +23,13 @@ int main(int argc, char** argv) {
     // The arguments as the bytes they are, before Qt looks at them: names need not be UTF-8.
     std::vector<QByteArray> args(argv, argv + argc);
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: reader TEXT_FILE [PER-MILLE%%LENGTH] [HOME_PATH]\n");
+        std::fprintf(stderr, "usage: ortavina-reader TEXT_FILE [PER-MILLE%%LENGTH] [HOME_PATH]\n");
         return 2;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("reader"));
+    // The player's window class: the reader's window is grouped with the player's under its menu
+    // entry.
+    QApplication::setApplicationName(QStringLiteral("ortavina"));
 
     ReaderOptions options;
     options.textPath = fromNative(args[1]);
@@ -33,6 +38,13 @@ int main(int argc, char** argv) {
     if (args.size() > 3)
         options.homePath = fromNative(args[3]);
 
+    // The player's main window, when the reader's window is to belong to it; it goes after it.
+    std::unique_ptr<QWindow> owner;
+    bool ownerGiven = false;
+    const WId ownerId = qEnvironmentVariable(kOwnerWindowVariable).toULongLong(&ownerGiven);
+    if (ownerGiven && ownerId != 0 && QGuiApplication::platformName() == QLatin1String("xcb"))
+        owner.reset(QWindow::fromWinId(ownerId));
+
     TVelmaDoc window(options);
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString player = qEnvironmentVariable(kMprisNameVariable);
@@ -40,6 +52,15 @@ int main(int argc, char** argv) {
         const qint64 lengthUs =
             options.position.lengthMs > 0 ? options.position.lengthMs * 1000 : 0;
         window.follow(new ReadAlong(bus, player, window.fragmentStem(), lengthUs, &window));
+    }
+    // Started by the player for a new fragment: it shows without taking the focus from the
+    // player (or anything else); the listener's own press may give it the focus.
+    if (qEnvironmentVariable(kQuietVariable) == QLatin1String("1"))
+        window.setAttribute(Qt::WA_ShowWithoutActivating);
+    // It belongs to the player's main window: no taskbar entry of its own.
+    if (owner) {
+        window.setWindowFlag(Qt::Tool);
+        belongTo(&window, [w = owner.get()] { return w; });
     }
     window.show();
     auto* service = new ReaderService(bus, &window);

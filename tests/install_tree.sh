@@ -2,7 +2,7 @@
 # Installs the build into a fresh prefix and checks what the desktop will find there: the player
 # (and the reader, when it is built), the menu entry, the icon in the hicolor theme and the
 # software-centre description, both validated.
-# usage: install_tree.sh BUILD_DIR [reader]
+# usage: install_tree.sh BUILD_DIR [READER_NAME]
 set -euo pipefail
 BUILD="$1"
 READER="${2:-}"
@@ -15,7 +15,7 @@ expect() {
   if [ -e "$PREFIX/$1" ]; then echo "ok: $1"; else echo "FAIL: $1 not installed"; status=1; fi
 }
 expect bin/ortavina
-[ -z "$READER" ] || expect bin/reader
+[ -z "$READER" ] || expect "bin/$READER"
 expect "share/applications/$id.desktop"
 expect "share/metainfo/$id.metainfo.xml"
 expect share/icons/hicolor/scalable/apps/ortavina.svg
@@ -28,4 +28,7 @@ appstreamcli validate --no-net "$PREFIX/share/metainfo/$id.metainfo.xml" || stat
 # The entry names the icon and the program that were installed.
 grep -qx 'Icon=ortavina' "$PREFIX/share/applications/$id.desktop" || { echo "FAIL: Icon"; status=1; }
 grep -qx 'Exec=ortavina %f' "$PREFIX/share/applications/$id.desktop" || { echo "FAIL: Exec"; status=1; }
+# The window class the player's windows carry (tests/startup.sh reads it off them).
+grep -qx 'StartupWMClass=ortavina' "$PREFIX/share/applications/$id.desktop" ||
+  { echo "FAIL: StartupWMClass"; status=1; }
 exit "$status"

@@ -91,11 +91,16 @@ settle() {
   }
 }
 
-# Start the player on the book and wait until its windows are placed. PLAYER is its process id.
-start_player() {
-  local i
-  dbus-run-session -- "$PROGRAM" "$BOOK" >>"$WORK/program.log" 2>&1 &
+# Start the player on a book (the test's book unless given); PLAYER is its process id.
+launch_player() {
+  dbus-run-session -- "$PROGRAM" "${1:-$BOOK}" >>"$WORK/program.log" 2>&1 &
   PLAYER_PID=$!
+  find_player
+}
+
+# The player started in the background as $PLAYER_PID (dbus-run-session, its parent): PLAYER.
+find_player() {
+  local i
   PLAYER=""
   for i in $(seq 100); do
     PLAYER="$(pgrep -P "$PLAYER_PID" -x ortavina || true)"
@@ -103,7 +108,36 @@ start_player() {
     sleep 0.1
   done
   [ -n "$PLAYER" ] || { echo "the player did not start"; cat "$WORK/program.log"; exit 1; }
+}
+
+# Start the player on the book and wait until its windows are placed.
+start_player() {
+  launch_player
   settle
+}
+
+# The first of the program's mapped windows titled $1.
+window_titled() {
+  local id
+  for id in $(viewable_windows); do
+    if [ "$(xprop -id "$id" _NET_WM_NAME)" = "_NET_WM_NAME(UTF8_STRING) = \"$1\"" ]; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Wait up to $1 seconds for the player to end by itself; END_STATUS is its exit status, or
+# "running".
+END_STATUS=""
+ended() { ! kill -0 "$PLAYER_PID" 2>/dev/null; }
+wait_end() {
+  END_STATUS=running
+  wait_for "$1" ended || return 0
+  END_STATUS=0
+  wait "$PLAYER_PID" || END_STATUS=$?
+  PLAYER_PID=""
 }
 
 # Close the main window through the window manager, as by its close box; wait for the end.

@@ -136,6 +136,15 @@ int ScriptedDialogs::exec(QDialog& dialog) {
     return dialog.result();
 }
 
+QString ScriptedDialogs::chooseFolder(QWidget*, const QString&, const QString& start) {
+    folderStarts.push_back(start);
+    if (folders.empty())
+        return {};
+    QString next = folders.front();
+    folders.pop_front();
+    return next;
+}
+
 void ScriptedDialogs::showError(QWidget*, const QString&, const QString& message) {
     errors.push_back(message);
 }

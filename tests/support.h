@@ -126,6 +126,13 @@ public:
     std::function<int(QDialog&)> onExec;
     std::vector<QString> executed; // the dialogs' captions
     int exec(QDialog& dialog) override;
+
+    // The folder dialog's answers, each with the folder it was opened at; empty: cancelled.
+    std::deque<QString> folders;
+    std::vector<QString> folderStarts;
+    QString chooseFolder(QWidget*, const QString& title, const QString& start) override;
+    bool ended = false;
+    void endPrompts() override { ended = true; }
 };
 
 class MemoryRegistry : public Registry {
@@ -138,6 +145,12 @@ public:
     bool writeHomePath(const QString& path) override {
         value = path;
         ++writes;
+        return true;
+    }
+    std::optional<QString> lastBook;
+    std::optional<QString> readLastBook() override { return lastBook; }
+    bool writeLastBook(const QString& path) override {
+        lastBook = path;
         return true;
     }
 };

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -372,4 +373,98 @@ TEST(Commands, TheMainWindowTakesTheFocusFromTheMouseOnlyWithoutBeeps) {
         ASSERT_TRUE(Desk::activate(d.info()));
         EXPECT_EQ(mainActivations, confirm == 0 ? 1 : 0) << "sound confirmation " << confirm;
     }
+}
+
+TEST(Commands, TheCaptionEditorEndsWithItsWindowsFocusKeepingTheEdit) {
+    Desk d;
+    d.session().N8Click();
+    ASSERT_EQ(d.zakl()->Count(), 1);
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } cases[] = {
+        {"another window activated", [&] { Desk::activate(&d.form()); }},
+        {"the window hidden by its button", [&] { d.commands().ToolButton10Click(); }},
+        {"the window closed", [&] { d.zakl()->close(); }},
+    };
+    for (const auto& c : cases) {
+        d.zakl()->show();
+        ASSERT_TRUE(Desk::activate(&d.form())) << c.name;
+        // Ctrl+R from the main window: the editor opens where the listener can type.
+        d.press(&d.form(), Qt::Key_R, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.zakl()->isActiveWindow(); }, 2000)) << c.name;
+        QWidget* editor = d.zakl()->Editor();
+        ASSERT_TRUE(editor) << c.name;
+        EXPECT_EQ(QApplication::focusWidget(), editor) << c.name;
+        QTest::keyClicks(editor, QString::fromUtf8(c.name));
+        c.leave();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.zakl()->Editor(); }, 2000)) << c.name;
+        EXPECT_EQ(TZakl::Caption(d.zakl()->Item(0)), c.name);
+        EXPECT_TRUE(readFile(d.f.settingsFile()).contains(c.name)) << c.name;
+    }
+    // No editor is left to take Ctrl+Z as its undo: the stop leaves its bookmark.
+    d.zakl()->show();
+    ASSERT_TRUE(Desk::activate(d.zakl()));
+    const int count = d.zakl()->Count();
+    d.press(d.zakl(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(d.zakl()->Count(), count + 1);
+}
+
+TEST(Commands, SettingABookmarkBeepsOnceInEveryWindow) {
+    Desk d;
+    d.session().SetSoundConfirm(1);
+    for (const bool bookmarksShown : {true, false}) {
+        d.zakl()->setVisible(bookmarksShown);
+        for (QWidget* window : d.windows()) {
+            if (!window->isVisible())
+                continue;
+            ASSERT_TRUE(Desk::activate(window));
+            const int beeps = d.f.beeper.beeps;
+            const int count = d.zakl()->Count();
+            d.press(window, Qt::Key_M, Qt::ControlModifier);
+            ASSERT_EQ(d.zakl()->Count(), count + 1) << window->objectName().toStdString();
+            EXPECT_EQ(d.f.beeper.beeps, beeps + 1)
+                << window->objectName().toStdString() << " shown " << bookmarksShown;
+        }
+    }
+}
+
+TEST(Commands, FromTheTrayAnyActivationItsFirstItemOrItsEndBringTheWindowsBack) {
+    const struct {
+        const char* name;
+        std::function<void(Desk&)> back;
+    } cases[] = {
+        {"a click, or a StatusNotifier's Activate",
+         [](Desk& d) { emit d.form().Tray->activated(QSystemTrayIcon::Trigger); }},
+        {"a double click",
+         [](Desk& d) { emit d.form().Tray->activated(QSystemTrayIcon::DoubleClick); }},
+        {"a middle click, or SecondaryActivate",
+         [](Desk& d) { emit d.form().Tray->activated(QSystemTrayIcon::MiddleClick); }},
+        {"the tray menu's first item",
+         [](Desk& d) { d.form().TrayMenu->actions().first()->trigger(); }},
+        {"the tray going away", [](Desk& d) { d.f.trayPresent = false; }},
+    };
+    for (const auto& c : cases) {
+        Desk d;
+        d.f.trayPresent = true;
+        d.form().showMinimized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !d.form().isVisible(); }, 2000)) << c.name;
+        ASSERT_FALSE(d.info()->isVisible()) << c.name;
+        // Opening the icon's menu is no way back.
+        emit d.form().Tray->activated(QSystemTrayIcon::Context);
+        ASSERT_FALSE(d.form().isVisible()) << c.name;
+        c.back(d);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return d.form().isVisible() && d.info()->isVisible() && d.zakl()->isVisible(); },
+            5000))
+            << c.name;
+        EXPECT_FALSE(d.form().Tray->isVisible()) << c.name;
+    }
+    // The menu is the command menu after its way back.
+    Desk d;
+    const QList<QAction*> items = d.form().TrayMenu->actions();
+    ASSERT_GT(items.size(), 2);
+    EXPECT_EQ(items.first()->text(), "Восстановить");
+    EXPECT_TRUE(items.at(1)->isSeparator());
+    EXPECT_EQ(items.mid(2), d.form().PopupMenu2->actions());
 }

@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -265,7 +267,7 @@ TEST(HtmlView, EnterAndClicksReportTheAddressAsWritten) {
     QTest::keyClick(menu, Qt::Key_Return); // the caret inside a link
     ASSERT_EQ(clicks.count(), 1);
     EXPECT_EQ(clicks.takeFirst().at(0).toString(), "help.htm");
-    v.view.GoNextURL(true);
+    v.view.GoNextURL(false); // from the link the caret is in, to the one before it
     QTest::keyClick(menu, Qt::Key_Return);
     ASSERT_EQ(clicks.count(), 1);
     EXPECT_EQ(clicks.takeFirst().at(0).toString(), "mp3\\2 Глава\\01.mp3");
@@ -280,4 +282,50 @@ TEST(HtmlView, EnterAndClicksReportTheAddressAsWritten) {
     EXPECT_EQ(clicks.takeFirst().at(0).toString(), "x.htm");
     EXPECT_EQ(v.view.currentFile(), "start.htm"); // nothing was followed
     EXPECT_EQ(v.texts().at(1).left(5), "About");
+}
+
+TEST(HtmlView, TheLinkKeysGoOnFromTheFrameAndThePlaceClicked) {
+    TempBook book;
+    book.write("start.htm", R"(<frameset cols="50%,*"><frame src="left.htm">
+                               <frame src="right.htm"></frameset>)");
+    book.write("left.htm", R"(<body><p><a href="a1.htm">a1</a> one <a href="a2.htm">a2</a> two
+                              <a href="a3.htm">a3</a></p></body>)");
+    book.write("right.htm", R"(<body><p>Before <a href="b1.htm">b1</a> middle
+                               <a href="b2.htm">b2</a> after <a href="b3.htm">b3</a> end</p></body>)");
+    View v;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
+    v.view.LoadFromFile("start.htm");
+    ASSERT_EQ(v.view.pages().size(), 2);
+    const auto clickAt = [](PageView* page, int position) {
+        QTextCursor at(page->document());
+        at.setPosition(position);
+        QTest::mouseClick(page->viewport(), Qt::LeftButton, {}, page->cursorRect(at).center());
+    };
+    using Where = std::function<int(PageView*)>;
+    const Where inLink1 = [](PageView* p) { return p->links().at(1).start + 1; };
+    const Where afterLink1 = [](PageView* p) { return p->links().at(1).end + 2; };
+    const Where beforeLink0 = [](PageView* p) { return p->links().at(0).start - 3; };
+    const struct {
+        const char* name;
+        int frame;
+        Where where;
+        bool next;
+        QString marked;
+    } cases[] = {
+        {"a link in the second frame, Down: the next link there", 1, inLink1, true, "b3.htm"},
+        {"a link in the second frame, Up: the one before it", 1, inLink1, false, "b1.htm"},
+        {"the text after a link, Down", 1, afterLink1, true, "b3.htm"},
+        {"the text after a link, Up", 1, afterLink1, false, "b2.htm"},
+        {"the text before the first link, Down", 1, beforeLink0, true, "b1.htm"},
+        {"a link in the first frame, Down", 0, inLink1, true, "a3.htm"},
+    };
+    for (const auto& c : cases) {
+        // A mark left in the other frame from the keyboard does not hold the keys there.
+        v.view.pages().at(1 - c.frame)->markLink(0);
+        PageView* page = v.view.pages().at(c.frame);
+        clickAt(page, c.where(page));
+        v.view.GoNextURL(c.next);
+        EXPECT_EQ(v.view.markedLink(), c.marked) << c.name;
+        page->clearMark();
+    }
 }

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Q_INIT_RESOURCE(resources);
     ortavina::TApplication app(argc, argv);
-    ortavina::TApplication::setApplicationName(ortavina::texts::AppTitle);
+    app.Title = ortavina::texts::AppTitle;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

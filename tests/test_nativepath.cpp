@@ -79,3 +79,31 @@ TEST(NativePath, NamesThatAreNotUtf8StayInTheCatalogueInTheirReadingOrder) {
     EXPECT_EQ(shown, (QStringList{"Глава 1/01 начало.mp3", "Глава 2/01 вступление.mp3",
                                   "Глава 2/02 часть.mp3"}));
 }
+
+TEST(NativePath, ANameIsFoundWhateverItsCaseTheExactOneFirst) {
+    TempBook book;
+    book.write("012.HTM", "upper");
+    book.write("Pics/Img.PNG", "picture");
+    book.write("both.htm", "exact");
+    book.write("BOTH.HTM", "other");
+    makeRaw(book.path(), cp1251("ГЛАВА.htm"), false);
+    const QString root = book.path();
+    const struct {
+        const char* name;
+        QString asked;
+        QString found;
+    } cases[] = {
+        {"as written", "both.htm", "both.htm"},
+        {"another case", "012.htm", "012.HTM"},
+        {"a folder and its file", "pics/img.png", "Pics/Img.PNG"},
+        {"absolute", root + "/PICS/IMG.png", root + "/Pics/Img.PNG"},
+        {"Cyrillic in Windows-1251, as shown", "глава.HTM", fromNative(cp1251("ГЛАВА.htm"))},
+        {"nothing like it: as asked", "013.htm", "013.htm"},
+        {"a missing folder: as asked", "none/img.png", "none/img.png"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(matchingCase(c.asked), c.found) << c.name;
+    // Pages and pictures that a page names are found the same way.
+    EXPECT_EQ(besideFolder(root, "pics/IMG.png"), root + "/Pics/Img.PNG");
+}

@@ -147,6 +147,32 @@ TEST(PageWindows, TheHelpCommandShowsTheHelpPageUntilTheNextFragment) {
     EXPECT_TRUE(b.pictures()->currentFile().endsWith("mp3/1 Начало/a.htm"));
 }
 
+TEST(PageWindows, PagesAndPicturesAreFoundWhateverTheCaseOfTheirNames) {
+    TempBook book;
+    book.startIni({"cased-book", "Книга", "START.HTM", "MP3"});
+    book.write("Start.htm", "<body><p>About</p></body>");
+    book.write("HELP.HTM", "<body><p>Help</p></body>");
+    book.mp3("MP3/011.mp3");
+    book.mp3("MP3/012.mp3");
+    book.write("MP3/012.HTM", R"(<body><img src="IMAGES/pic.png"><p>Twelve</p></body>)");
+    book.write("MP3/images/PIC.PNG", png(20, 10));
+    FormFixture f;
+    f.session().FormCreate();
+    EXPECT_TRUE(f.dialogs.errors.empty()) << f.dialogs.errors.front().toStdString();
+    HtmlView* info = f.html()->Viewer();
+    HtmlView* pictures = f.info()->Viewer();
+    EXPECT_TRUE(info->pages().first()->toPlainText().contains("About"));
+    // A fragment without a page of its own shows the help page, named in capitals.
+    EXPECT_TRUE(pictures->pages().first()->toPlainText().contains("Help"));
+    f.playback().OpenFragment(1);
+    EXPECT_TRUE(pictures->currentFile().endsWith("MP3/012.HTM"));
+    EXPECT_TRUE(pictures->pages().first()->toPlainText().contains("Twelve"));
+    EXPECT_EQ(pictures->pages().first()->pictures().decoded(), 1);
+    f.commands().N33Click();
+    EXPECT_TRUE(pictures->pages().first()->toPlainText().contains("Help"));
+    EXPECT_TRUE(f.dialogs.errors.empty());
+}
+
 TEST(PageWindows, ActivationBeepsWithConfirmationAndTheMouseFocusesWithout) {
     LinkedBook b;
     THtml* html = b.f.html();

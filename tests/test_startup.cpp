@@ -1,3 +1,4 @@
+#include "platform/nativepath.h"
 #include "player/texts.h"
 #include "support.h"
 #include "windows/bookmarkswindow.h"
@@ -166,4 +167,67 @@ TEST(Startup, AFragmentWhoseNameIsNotUtf8PlaysAndShowsItsName) {
     EXPECT_EQ(f.ui().Glav->text(), QStringLiteral("02 часть.mp3"));
     EXPECT_EQ(f.backend().State(), PlayerState::Playing);
     EXPECT_EQ(f.playback().FindFragment(QStringLiteral("ЧАСТЬ")), 0);
+}
+
+TEST(Startup, AFolderThatIsNoBookAsksForTheBooksFolderFromTheLastBook) {
+    QTemporaryDir elsewhere;
+    const QString bookFolder = elsewhere.path() + "/Книга";
+    QDir().mkpath(bookFolder + "/mp3");
+    writeFile(bookFolder + "/start.ini", "chosen-book\r\nВыбранная\r\nstart.htm\r\nmp3\r\n");
+    writeFile(bookFolder + "/start.htm", "<body>Chosen</body>");
+    writeFile(bookFolder + "/help.htm", "<body>Help</body>");
+    QFile::copy(toneMp3(), bookFolder + "/mp3/01.mp3");
+    TempBook notABook; // neither start.ini nor a fragment: a home folder, say
+    notABook.write("notes.txt", "not a book");
+
+    // Cancel: the program ends quietly, without a prompt or a file of its own.
+    {
+        FormFixture f;
+        f.session().FormCreate();
+        EXPECT_TRUE(f.session().Terminated());
+        ASSERT_EQ(f.dialogs.folderStarts.size(), 1u);
+        EXPECT_EQ(f.dialogs.folderStarts[0], QDir::homePath()); // no book opened yet
+        EXPECT_TRUE(f.dialogs.messages.empty());
+        EXPECT_TRUE(f.dialogs.errors.empty());
+        EXPECT_FALSE(f.registry.lastBook);
+        f.program.reset();
+        EXPECT_TRUE(QDir(f.home.path()).isEmpty());
+    }
+    // A book chosen: it is played, and remembered as the last book.
+    FormFixture f;
+    f.dialogs.folders = {notABook.path(), bookFolder}; // no book, then a book
+    f.session().FormCreate();
+    ASSERT_FALSE(f.session().Terminated());
+    EXPECT_EQ(f.dialogs.folderStarts.size(), 2u);
+    EXPECT_EQ(QDir::current().canonicalPath(), QDir(bookFolder).canonicalPath());
+    EXPECT_EQ(f.form().windowTitle(), "Выбранная");
+    EXPECT_EQ(f.playback().FragmentCount(), 1);
+    EXPECT_TRUE(f.dialogs.errors.empty());
+    EXPECT_EQ(f.registry.lastBook, currentDirectory());
+    // The next start on a folder that is no book asks from there.
+    f.program.reset();
+    QDir::setCurrent(notABook.path());
+    FormFixture again;
+    again.registry.lastBook = f.registry.lastBook;
+    again.session().FormCreate();
+    EXPECT_TRUE(again.session().Terminated());
+    ASSERT_EQ(again.dialogs.folderStarts.size(), 1u);
+    EXPECT_EQ(again.dialogs.folderStarts[0], *f.registry.lastBook);
+}
+
+TEST(Startup, AFolderWithAStartIniOrFragmentsIsABookAsDesigned) {
+    for (const bool startIni : {true, false}) {
+        TempBook book;
+        if (startIni)
+            book.startIni({"no-fragments", "Без фрагментов", "start.htm", "mp3"});
+        else
+            book.mp3("01.mp3");
+        book.pages();
+        FormFixture f;
+        f.dialogs.answer(MbResult::Cancel); // the insert-disc prompt
+        f.session().FormCreate();
+        EXPECT_TRUE(f.dialogs.folderStarts.empty()) << startIni;
+        EXPECT_EQ(f.session().Terminated(), startIni);
+        EXPECT_EQ(f.dialogs.messages.size(), startIni ? 1u : 0u);
+    }
 }

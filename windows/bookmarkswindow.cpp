@@ -4,6 +4,7 @@
 
 #include "platform/beeper.h"
 #include "platform/guarded.h"
+#include "platform/inputshape.h"
 
 #include <QCursor>
 #include <QHeaderView>
@@ -48,7 +49,7 @@ QTreeWidgetItem* makeItem(const QString& caption, const QString& position) {
 } // namespace
 
 TZakl::TZakl(QWidget* owner, Beeper* beeper)
-    : QWidget(owner, Qt::Window), beeper_(beeper), ui_(std::make_unique<Ui::TZakl>()) {
+    : QWidget(owner, Qt::Tool), beeper_(beeper), ui_(std::make_unique<Ui::TZakl>()) {
     ui_->setupUi(this);
     QTreeWidget* list = ui_->Bookmark;
     list->header()->setStretchLastSection(true);
@@ -63,18 +64,28 @@ TZakl::TZakl(QWidget* owner, Beeper* beeper)
     });
     connect(list, &QTreeWidget::itemDoubleClicked, this,
             guarded([this](QTreeWidgetItem*, int) { BookmarkDblClick(); }));
+    // Only a change of the selected bookmark counts: the list also reports its selection when a
+    // bookmark is inserted above the selected one, which then stays selected.
     connect(list, &QTreeWidget::itemSelectionChanged, this, guarded([this] {
-                if (QTreeWidgetItem* item = Selected())
+                QTreeWidgetItem* item = Selected();
+                if (item == lastSelected_)
+                    return;
+                lastSelected_ = item;
+                if (item)
                     BookmarkSelectItem(item, true);
             }));
     // The view takes the edited text first; an accepted edit then reaches us.
     connect(list->itemDelegate(), &QAbstractItemDelegate::commitData, this,
             [this](QWidget*) { emit captionEdited(); });
 
-    hintWindow_ = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+    // On top, as a tool tip is anyway: said outright, the window is not made anew at each show,
+    // which would lose its transparency for input.
+    hintWindow_ =
+        new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     hintWindow_->setObjectName(QStringLiteral("HintWindow"));
     hintWindow_->setAttribute(Qt::WA_ShowWithoutActivating);
-    // It opens under the cursor: clicks and double clicks must reach the list beneath it.
+    // It opens under the cursor: clicks and double clicks must reach the list beneath it (on X11
+    // its input shape is emptied each time it shows).
     hintWindow_->setAttribute(Qt::WA_TransparentForMouseEvents);
     hintWindow_->setWindowFlag(Qt::WindowTransparentForInput);
     hintWindow_->setFont(QToolTip::font());
@@ -130,6 +141,8 @@ QTreeWidgetItem* TZakl::Append(const QString& caption, const QString& position) 
 }
 
 void TZakl::Delete(QTreeWidgetItem* item) {
+    if (item == lastSelected_)
+        lastSelected_ = nullptr; // a new bookmark may take its place in memory
     delete item;
 }
 
@@ -145,6 +158,39 @@ void TZakl::SelectFirst() {
     if (Count() == 0)
         return;
     ui_->Bookmark->setCurrentItem(Item(0));
+}
+
+void TZakl::EditCaption(QTreeWidgetItem* item) {
+    if (!item || !isVisible())
+        return;
+    raise();
+    activateWindow();
+    ui_->Bookmark->setFocus();
+    ui_->Bookmark->editItem(item, 0);
+}
+
+QWidget* TZakl::Editor() const {
+    for (int i = 0; i < Count(); ++i) {
+        if (QWidget* editor = ui_->Bookmark->itemWidget(Item(i), 0))
+            return editor;
+    }
+    return nullptr;
+}
+
+void TZakl::EndEdit() {
+    QTreeWidget* list = ui_->Bookmark;
+    QWidget* editor = Editor();
+    if (!editor)
+        return;
+    // As Enter would: the text is taken, then the editor goes.
+    QAbstractItemDelegate* delegate = list->itemDelegate();
+    emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TZakl::hideEvent(QHideEvent* event) {
+    EndEdit();
+    QWidget::hideEvent(event);
 }
 
 void TZakl::Refit() {
@@ -195,6 +241,7 @@ void TZakl::Timer1Timer() {
         }
         hintWindow_->setGeometry(at);
         hintWindow_->show();
+        takeNoInput(hintWindow_);
     }
     if (HintCountdown == -20)
         hintWindow_->hide();
@@ -210,6 +257,7 @@ void TZakl::FormActivate() {
 }
 
 void TZakl::FormDeactivate() {
+    EndEdit();
     HintActive = 0;
     if (hintWindow_)
         hintWindow_->hide();
@@ -294,9 +342,7 @@ void ZaklBookmarks::Refit() {
 }
 
 void ZaklBookmarks::EditSelected() {
-    QTreeWidgetItem* item = zakl_.Selected();
-    if (item && zakl_.isVisible())
-        zakl_.Bookmark()->editItem(item, 0);
+    zakl_.EditCaption(zakl_.Selected());
 }
 
 } // namespace ortavina

@@ -42,6 +42,12 @@ public:
 
     // Selects and focuses item 0, when there is one.
     void SelectFirst();
+    // The in-place edit of a caption, in this window made the active one so that the listener
+    // types into it; it ends, keeping what was typed, when the window loses the focus or hides.
+    void EditCaption(QTreeWidgetItem* item);
+    void EndEdit();
+    // The caption's editor while one is open.
+    QWidget* Editor() const;
     // Lays the single column out again for changed captions.
     void Refit();
 
@@ -79,6 +85,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void setHot(QTreeWidgetItem* item);
@@ -90,6 +97,7 @@ private:
     QTimer* hover_ = nullptr;
     QPersistentModelIndex hot_;
     QString hintText_;
+    QTreeWidgetItem* lastSelected_ = nullptr; // the selection last reported
 };
 
 // The window's list as the book's session works on it.

@@ -110,6 +110,13 @@ PageView* HtmlView::newPage(const QString& html, const QString& file) {
     connect(page, &PageView::hotSpotClick, this, &HtmlView::hotSpotClick);
     connect(page, &PageView::mouseMoved, this, [this, page] { emit mouseMoved(page); });
     connect(page, &PageView::focused, this, [this, page] { lastFocused_ = page; });
+    // The link keys go on in the frame clicked, from the place clicked.
+    connect(page, &PageView::pressed, this, [this, page] {
+        lastFocused_ = page;
+        for (PageView* other : std::as_const(pages_))
+            if (other != page)
+                other->clearMark();
+    });
     connect(page, &QWidget::customContextMenuRequested, this, [this, page](const QPoint& at) {
         if (menu_)
             menu_->popup(page->viewport()->mapToGlobal(at));
@@ -148,15 +155,17 @@ void HtmlView::setContent(QWidget* content) {
 }
 
 void HtmlView::LoadFromFile(const QString& name) {
-    const auto read = readPage(name);
+    // Books made on Windows and discs name their pages in any case.
+    const QString file = matchingCase(name);
+    const auto read = readPage(file);
     if (!read)
         throw AppError(texts::CantLocateFile + displayText(name));
     const QString& html = *read;
-    currentFile_ = name;
+    currentFile_ = file;
     pictures_ = std::make_shared<PagePictures>();
     // An ordinary page replacing another keeps its viewer, and with it the keyboard focus.
     if (pages_.size() == 1 && content_ == pages_.first() && !parseFrameset(html)) {
-        pages_.first()->setPage(html, name, pictures_);
+        pages_.first()->setPage(html, file, pictures_);
         return;
     }
     pages_.clear();
@@ -164,9 +173,9 @@ void HtmlView::LoadFromFile(const QString& name) {
     QWidget* content = nullptr;
     if (auto frameset = parseFrameset(html)) {
         ++documents;
-        content = buildFrameset(*frameset, folderOf(name), 1, documents);
+        content = buildFrameset(*frameset, folderOf(file), 1, documents);
     } else {
-        content = newPage(html, name);
+        content = newPage(html, file);
     }
     setContent(content);
 }

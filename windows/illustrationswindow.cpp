@@ -11,7 +11,7 @@
 namespace ortavina {
 
 TInfo::TInfo(QWidget* owner, Beeper* beeper, THtml* html)
-    : QWidget(owner, Qt::Window), ui_(std::make_unique<Ui::TInfo>()), beeper_(beeper) {
+    : QWidget(owner, Qt::Tool), ui_(std::make_unique<Ui::TInfo>()), beeper_(beeper) {
     ui_->setupUi(this);
     connect(ui_->Viewer, &HtmlView::hotSpotClick, html,
             guarded([html](const QString& url) { html->ViewerHotSpotClick(url); }));

@@ -10,8 +10,7 @@
 namespace ortavina {
 
 THtml::THtml(QWidget* owner, Beeper* beeper, Shell* shell)
-    : QWidget(owner, Qt::Window), ui_(std::make_unique<Ui::THtml>()), beeper_(beeper),
-      shell_(shell) {
+    : QWidget(owner, Qt::Tool), ui_(std::make_unique<Ui::THtml>()), beeper_(beeper), shell_(shell) {
     ui_->setupUi(this);
     connect(ui_->Viewer, &HtmlView::hotSpotClick, this,
             guarded([this](const QString& url) { ViewerHotSpotTargetClick({}, url); }));

@@ -2,6 +2,8 @@
 
 #include "platform/textcodec.h"
 
+#include <QRegularExpression>
+
 namespace ortavina {
 
 namespace {
@@ -49,7 +51,11 @@ QString HTMLToDos(const QString& address) {
     QString path = decodePercentEscapes(address);
     if (!path.contains(QLatin1Char('/')))
         return path;
-    if (path.startsWith(QLatin1String("file:///"), Qt::CaseInsensitive))
+    // "file:///D:/x" names a drive; any other "file:///" URL an absolute path, whose leading
+    // "/" stays.
+    static const QRegularExpression drive(QStringLiteral("^file:///[A-Za-z][:|]"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (drive.match(path).hasMatch())
         path.remove(0, 8);
     else if (path.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
         path.remove(0, 7);

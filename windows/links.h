@@ -5,7 +5,8 @@
 namespace ortavina {
 
 // A link address as a page wrote it, made a DOS path: percent escapes decoded; and when it has a
-// "/", a leading "file:///" (or "file://") dropped, "|" made ":" and "/" made "\".
+// "/", a leading "file://" dropped (and the "/" before a drive letter), "|" made ":" and "/"
+// made "\". A file URL of an absolute path stays absolute.
 QString HTMLToDos(const QString& address);
 
 // What a click on a link does.

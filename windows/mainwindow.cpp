@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace ortavina {
 
@@ -28,6 +29,9 @@ WindowPlace placeOf(const QWidget* w, bool shown) {
     const QRect r = outerBounds(w);
     return {r.left(), r.top(), r.width(), r.height(), shown ? 1 : 0};
 }
+
+// How often the tray is looked for while the player sits in it.
+constexpr int kTrayWatchMs = 1000;
 
 void applyPlace(QWidget* w, const WindowPlace& p) {
     w->setVisible(p.visible != 0);
@@ -63,10 +67,26 @@ TForm1::TForm1(Dialogs& dialogs, std::function<bool()> trayAvailable, QWidget* p
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { PopupMenu2->popup(mapToGlobal(at)); });
     Tray = new QSystemTrayIcon(windowIcon(), this);
-    Tray->setContextMenu(PopupMenu2);
+    // The command menu, after a first item that brings the player back.
+    TrayMenu = new QMenu(this);
+    TrayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    QAction* restore = TrayMenu->addAction(QStringLiteral("Восстановить"));
+    restore->setObjectName(QStringLiteral("TrayRestore"));
+    connect(restore, &QAction::triggered, this, guarded([this](bool) { TrayDblClick(); }));
+    TrayMenu->addSeparator();
+    Tray->setContextMenu(TrayMenu);
+    // Any activation brings it back: a StatusNotifier tray reports its click (and its
+    // Activate) as a single one, never a double click.
     connect(Tray, &QSystemTrayIcon::activated, this,
             guarded([this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
+                if (reason != QSystemTrayIcon::Context)
+                    TrayDblClick();
+            }));
+    // A tray that goes away (its host ended) gives the windows back.
+    trayWatch_ = new QTimer(this);
+    trayWatch_->setInterval(kTrayWatchMs);
+    connect(trayWatch_, &QTimer::timeout, this, guarded([this] {
+                if (inTray_ && !(trayAvailable_ && trayAvailable_()))
                     TrayDblClick();
             }));
     ui->Panel2->setMouseTracking(true);
@@ -150,6 +170,7 @@ void TForm1::BuildMenu(Commands& commands) {
         commands_.append(action);
     }
     addActions(commands_);
+    TrayMenu->addActions(PopupMenu2->actions());
     for (QWidget* window : satellites()) {
         if (window)
             window->addActions(commands_);
@@ -301,7 +322,7 @@ void TForm1::LoadInfoPage(const QString& page) {
 
 void TForm1::ApplyPlaces(const BookSettings& s) {
     // In this order: a satellite's moves pass through its docking to the main window.
-    move(s.main.left, s.main.top); // the main window keeps its own size
+    setOuterPosition(this, QPoint(s.main.left, s.main.top)); // it keeps its own size
     applyPlace(zakl_, s.zakl);
     applyPlace(html_, s.html);
     applyPlace(info_, s.info);
@@ -430,6 +451,7 @@ void TForm1::ApplicationMinimize() {
         return; // no tray: the taskbar entry stays the way back
     Tray->setToolTip(ui->Glav->text());
     Tray->show();
+    trayWatch_->start();
     // The program leaves the taskbar with all its windows, and comes back with the same ones.
     inTray_ = true;
     for (QWidget* window : satellites()) {
@@ -449,6 +471,7 @@ void TForm1::TrayDblClick() {
     for (QWidget* window : std::as_const(shownBeforeTray_))
         window->show();
     shownBeforeTray_.clear();
+    trayWatch_->stop();
     Tray->hide();
     activateWindow();
 }

@@ -16,6 +16,7 @@ class QLabel;
 class QMenu;
 class QLineEdit;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace Ui {
 class TForm1;
@@ -55,6 +56,7 @@ public:
     QAction* command(const char* name) const;
     QMenu* PopupMenu2 = nullptr;
     QSystemTrayIcon* Tray = nullptr;
+    QMenu* TrayMenu = nullptr;        // the tray icon's menu: the way back, then the command menu
     QLabel* ListeningLabel = nullptr; // the speed and the sleep timer, beside the position bar
 
     void ShowSoundConfirm(int value);
@@ -135,6 +137,7 @@ private:
     QList<QAction*> commands_; // every menu item, the hidden ones too
     bool inTray_ = false;
     QList<QWidget*> shownBeforeTray_;
+    QTimer* trayWatch_ = nullptr;
     int shownTimeSeconds_ = std::numeric_limits<int>::min();
     int shownLenSeconds_ = std::numeric_limits<int>::min();
 };

@@ -150,6 +150,7 @@ void PageView::setPage(const QString& html, const QString& file,
     links_.clear();
     linksKnown_ = false;
     dropMark();
+    clickedAt_ = -1;
     pressedHref_.clear();
     document()->clear(); // drops the previous page's pictures
     setHtml(breakLongWords(boundNesting(html)));
@@ -234,6 +235,7 @@ void PageView::markLink(int index) {
     if (index < 0 || index >= all.size())
         return clearMark();
     marked_ = index;
+    clickedAt_ = -1;
     QTextCursor cursor(document());
     cursor.setPosition(all[index].start);
     cursor.setPosition(all[index].end, QTextCursor::KeepAnchor);
@@ -289,9 +291,31 @@ void PageView::clearMark() {
     setTextCursor(cursor);
 }
 
+int PageView::stepFromCaret(bool next) const {
+    const int count = int(links().size());
+    if (clickedAt_ < 0 && !caretPlaced_)
+        return next ? 0 : count - 1;
+    const int at = clickedAt_ >= 0 ? clickedAt_ : textCursor().position();
+    // A caret in a link counts as that link: the step goes to its neighbour.
+    for (int i = 0; i < count; ++i) {
+        if (links_[i].start <= at && at < links_[i].end)
+            return next ? i + 1 : i - 1;
+    }
+    if (next) {
+        int i = 0;
+        while (i < count && links_[i].start < at)
+            ++i;
+        return i;
+    }
+    int i = count - 1;
+    while (i >= 0 && links_[i].end > at)
+        --i;
+    return i;
+}
+
 bool PageView::markStep(bool next) {
     const int count = int(links().size());
-    const int target = marked_ < 0 ? (next ? 0 : count - 1) : marked_ + (next ? 1 : -1);
+    const int target = marked_ < 0 ? stepFromCaret(next) : marked_ + (next ? 1 : -1);
     if (target < 0 || target >= count) {
         clearMark();
         return false;
@@ -308,9 +332,14 @@ void PageView::followMark() {
 void PageView::mousePressEvent(QMouseEvent* event) {
     pressedHref_ =
         event->button() == Qt::LeftButton ? anchorAt(event->position().toPoint()) : QString();
-    if (event->button() == Qt::LeftButton && marked_ >= 0)
-        dropMark(); // the click puts the caret elsewhere
+    if (event->button() == Qt::LeftButton) {
+        if (marked_ >= 0)
+            dropMark(); // the click puts the caret elsewhere
+        clickedAt_ = cursorForPosition(event->position().toPoint()).position();
+    }
     QTextBrowser::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit pressed();
 }
 
 void PageView::mouseReleaseEvent(QMouseEvent* event) {

@@ -61,7 +61,8 @@ public:
     const QList<Link>& links() const;
 
     // The focus mark: one link shown selected, followed by Enter. markStep moves it one link on
-    // (or back) and returns false, leaving no mark, when there is none further that way.
+    // (or back) and returns false, leaving no mark, when there is none further that way; without
+    // a mark it starts from where the listener put the caret (a click in the text or on a link).
     bool markStep(bool next);
     void markLink(int index);
     void clearMark();
@@ -75,6 +76,7 @@ signals:
     void hotSpotClick(const QString& address);
     void mouseMoved();
     void focused();
+    void pressed(); // a click in the page: the link keys go on from there
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
@@ -87,6 +89,7 @@ protected:
 
 private:
     QString resolve(const QUrl& name) const;
+    int stepFromCaret(bool next) const;
     void placeMark();
     void dropMark();
 
@@ -98,6 +101,7 @@ private:
     mutable bool linksKnown_ = false;
     int marked_ = -1;
     bool caretPlaced_ = false; // moved since the page came: a fresh page's caret means nothing
+    int clickedAt_ = -1;       // where the last click fell, until a link is marked
     LinkMark* mark_ = nullptr;
     QString pressedHref_;
 };

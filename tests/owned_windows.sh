@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The player's windows as the desktop sees them, under a real X server and window manager (Xvfb +
+# openbox), with the real pointer:
+#   - one taskbar entry: the satellites and the companion reader are transient for the main
+#     window and ask for no taskbar entry of their own;
+#   - the reader that the player starts by itself for a new fragment leaves the focus where it is;
+#   - the bookmark hint that opens under the pointer takes no input: the pointer is over the
+#     list beneath it.
+# usage: owned_windows.sh ORTAVINA BOOK
+set -euo pipefail
+
+PROGRAM="$1"
+HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+. "$HERE/xsession.sh"
+. "$HERE/playerwindows.sh"
+start_session owned xwininfo wmctrl xdotool
+player_session "$2"
+# The built-in player, the first-run layout and two bookmarks on the first fragment.
+printf '0,\n0,32,301,377,110\n32,411,359,80,1\n32,85,359,216,1\n391,84,359,327,1\n' >"$SETTINGS"
+printf 'Закладка\n0,1000\nДругая закладка\n0,2000\n' >>"$SETTINGS"
+
+states() { xprop -id "$1" _NET_WM_STATE; }
+transient_for() { xprop -id "$1" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p'; }
+same_window() { [ -n "$1" ] && [ -n "$2" ] && (($1 == $2)); }
+# Only the main window is a taskbar entry; every other window belongs to it.
+check_owned() {
+  local what="$1" id
+  shift
+  for id in "$@"; do
+    if [ "$id" = "$MAIN" ]; then
+      if states "$id" | grep -q _NET_WM_STATE_SKIP_TASKBAR || [ -n "$(transient_for "$id")" ]; then
+        echo "FAIL: the main window is no taskbar entry of its own"
+        FAILED=1
+      fi
+    elif same_window "$(transient_for "$id")" "$MAIN" &&
+      states "$id" | grep -q _NET_WM_STATE_SKIP_TASKBAR; then
+      echo "ok: $what $id belongs to the main window"
+    else
+      echo "FAIL: $what $id is a taskbar entry of its own ($(transient_for "$id"); $(states "$id"))"
+      FAILED=1
+    fi
+  done
+}
+reader_windows() { xdotool search --onlyvisible --classname '^ortavina-reader$' 2>/dev/null || true; }
+active() { xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*window id # //p'; }
+
+start_player
+MAIN="$(main_window)"
+check_owned "satellite" $(viewable_windows)
+
+# The reader, started by the listener's press of its button.
+xdotool mousemove --window "$MAIN" 209 67 click 1
+wait_for 20 eval '[ -n "$(reader_windows)" ]' || { echo "FAIL: no reader came"; exit 1; }
+FIRST="$(reader_windows)"
+wait_for 10 eval 'xprop -id "$FIRST" _NET_FRAME_EXTENTS | grep -q =' || true
+check_owned "the reader" "$FIRST"
+
+# The next chapter's first fragment has a page of its own: the player replaces the reader by
+# itself, and the main window keeps the focus.
+xdotool windowactivate --sync "$MAIN"
+wait_for 10 eval 'same_window "$(active)" "$MAIN"' || { echo "FAIL: the main window takes no focus"; exit 1; }
+xdotool key --clearmodifiers ctrl+Next
+new_reader() { local r; r="$(reader_windows)"; [ -n "$r" ] && [ "$r" != "$FIRST" ]; }
+wait_for 30 new_reader || { echo "FAIL: the reader was not replaced"; exit 1; }
+SECOND="$(reader_windows)"
+wait_for 10 eval 'xprop -id "$SECOND" _NET_FRAME_EXTENTS | grep -q ='
+check_owned "the replaced reader" "$SECOND"
+if same_window "$(active)" "$MAIN"; then
+  echo "ok: the replaced reader leaves the focus in the main window"
+else
+  echo "FAIL: the replaced reader took the focus ($(active), the main window is $MAIN)"
+  FAILED=1
+fi
+
+# The bookmark hint opens under the pointer resting on the bookmark; the pointer stays over the
+# list beneath it.
+for id in $(viewable_windows); do
+  [ "$(outer "$id" | cut -d, -f4)" = 80 ] && ZAKL="$id"
+done
+# Resting on the second bookmark selects it (and the window under the mouse takes the focus).
+xdotool mousemove --window "$ZAKL" 40 100 mousemove --window "$ZAKL" 40 24
+hint() {
+  local id
+  for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
+    xprop -id "$id" _NET_WM_PID _NET_WM_WINDOW_TYPE 2>/dev/null |
+      grep -q "_NET_WM_PID(CARDINAL) = $PLAYER\$" || continue
+    xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q TOOLTIP || continue
+    xwininfo -id "$id" | grep -q 'Map State: IsViewable' && echo "$id"
+  done
+  return 0
+}
+HINT=""
+shown_hint() { HINT="$(hint)"; [ -n "$HINT" ]; }
+if wait_for 10 shown_hint; then
+  # The server finds the window under the pointer anew when it moves (still within the hint).
+  xdotool mousemove_relative -- 1 1
+  under="$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')"
+  if ! xwininfo -id "$HINT" | grep -q 'Map State: IsViewable'; then
+    echo "FAIL: the hint was gone before the pointer was looked at"
+    FAILED=1
+  elif same_window "$under" "$HINT"; then
+    echo "FAIL: the hint takes the pointer"
+    FAILED=1
+  else
+    echo "ok: the pointer is over the list beneath the hint"
+  fi
+else
+  echo "FAIL: no bookmark hint showed"
+  FAILED=1
+fi
+close_player
+
+exit "$FAILED"
