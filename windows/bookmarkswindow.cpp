@@ -2,12 +2,14 @@
 
 #include "ui_bookmarkswindow.h"
 
+#include "bookmarks/settingsfile.h"
 #include "platform/beeper.h"
 #include "platform/guarded.h"
 
 #include <QCursor>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyledItemDelegate>
@@ -23,6 +25,15 @@ class HotTrackDelegate : public QStyledItemDelegate {
 public:
     HotTrackDelegate(const QPersistentModelIndex& hot, QObject* parent)
         : QStyledItemDelegate(parent), hot_(hot) {}
+
+    // A caption as the settings file holds it, in the list as well as in the file.
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            model->setData(index, settingsLine(edit->text()), Qt::EditRole);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
