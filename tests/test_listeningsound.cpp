@@ -154,3 +154,59 @@ TEST(SpeechService, TextReachesSpeechDispatcherAndAnAbsentOneIsToldOf) {
     service.terminate();
     service.waitForFinished(3000);
 }
+
+// The service ends (its daemon killed, to be started again by the desktop): what is said next
+// fails quietly, and the client connects again once the service is back.
+TEST(SpeechService, OutlivesItsServiceAndConnectsAgainWhenItIsBack) {
+    const QString daemon = QStandardPaths::findExecutable("speech-dispatcher");
+    if (daemon.isEmpty())
+        GTEST_SKIP() << "no speech-dispatcher";
+    QTemporaryDir dir;
+    const QString said = dir.path() + "/said.log";
+    const QString socket = dir.path() + "/speechd.sock";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORTAVINA_SPEECH_LOG", said);
+    auto start = [&](QProcess& service) {
+        QFile::remove(socket);
+        service.setProcessEnvironment(env);
+        service.start(daemon, {"-s", "-t", "0", "-c", "unix_socket", "-S", socket, "-P",
+                               dir.path() + "/pid", "-L", dir.path(), "-C",
+                               QStringLiteral(ORTAVINA_SOURCE_DIR "/tests/speechd")});
+        return waitUntil([&] { return QFile::exists(socket); }, 5000);
+    };
+    qputenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).toUtf8());
+    struct Unset {
+        ~Unset() { qunsetenv("SPEECHD_ADDRESS"); }
+    } unset;
+
+    SpeechDispatcher speech;
+    {
+        QProcess first;
+        ASSERT_TRUE(start(first));
+        speech.Say("один");
+        ASSERT_TRUE(waitUntil([&] { return readFile(said).contains("один"); }, 5000));
+        first.kill();
+        ASSERT_TRUE(first.waitForFinished(5000));
+    }
+    // Written to the socket of a service that is gone.
+    speech.Say("два");
+    speech.Say("два");
+    QProcess second;
+    ASSERT_TRUE(start(second));
+    // The failed request dropped the connection; a later one makes a new one. (Asked again now
+    // and then: one asked before the failure was seen would go the same way.)
+    QElapsedTimer asked;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            if (readFile(said).contains("три"))
+                return true;
+            if (!asked.isValid() || asked.elapsed() > 2000) {
+                speech.Say("три");
+                asked.start();
+            }
+            return false;
+        },
+        20000));
+    second.terminate();
+    second.waitForFinished(3000);
+}
