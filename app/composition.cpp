@@ -300,6 +300,8 @@ SleepTimings sleepTimingsFromEnvironment() {
 } // namespace
 
 int runApplication(int argc, char** argv) {
+    // A peer that went away (the speech service, a player, the reader) never ends the program.
+    SurviveBrokenPipes();
     // A Wayland desktop still runs the program through XWayland: docking needs global window
     // positions.
     if (const QByteArray platform = chosenPlatform(qgetenv); !platform.isEmpty())

@@ -1,12 +1,13 @@
 #include "bookmarks/bookmarktext.h"
 
+#include "bookmarks/settingsfile.h"
 #include "player/leadingint.h"
 #include "player/timetext.h"
 
 namespace ortavina {
 
 QString bookmarkCaption(const QString& title, int ms) {
-    return title + QStringLiteral(".(") + formatTime(ms) + QLatin1Char(')');
+    return settingsLine(title + QStringLiteral(".(") + formatTime(ms) + QLatin1Char(')'));
 }
 
 QString bookmarkPositionText(int fragment, int ms) {

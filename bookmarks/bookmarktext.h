@@ -6,7 +6,8 @@
 
 namespace ortavina {
 
-// A new bookmark's name: the title line, then the time in brackets ("Глава.(01:01)").
+// A new bookmark's name: the title line, then the time in brackets ("Глава.(01:01)"), as one line
+// of the settings file holds it.
 QString bookmarkCaption(const QString& title, int ms);
 
 // What a bookmark stores of its place: "fragment,ms".

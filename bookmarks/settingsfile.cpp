@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cerrno>
@@ -176,6 +177,25 @@ SettingsRead readBookSettingsFile(const QString& path, const BookSettings& base)
     return {cut || leftOut ? SettingsRead::Partial : SettingsRead::Read, std::move(settings)};
 }
 
+QString settingsLine(const QString& text) {
+    QString line = oneLine(text);
+    if (line.size() * 3 <= kLineLimit) // no character takes more than 3 bytes per UTF-16 unit
+        return line;
+    // Cut between characters as a reader sees them: a letter keeps its accents.
+    QTextBoundaryFinder letters(QTextBoundaryFinder::Grapheme, line);
+    qsizetype fits = 0;
+    qsizetype bytes = 0;
+    for (qsizetype start = 0, end = letters.toNextBoundary(); end > 0;
+         start = end, end = letters.toNextBoundary()) {
+        bytes += QStringView(line).sliced(start, end - start).toUtf8().size();
+        if (bytes > kLineLimit)
+            break;
+        fits = end;
+    }
+    line.truncate(fits);
+    return line;
+}
+
 QByteArray formatBookSettings(const BookSettings& s) {
     QByteArray out;
     out += QByteArray::number(s.playerMode) + ',' + oneLine(s.winampPath).toUtf8() + '\n';
@@ -184,8 +204,8 @@ QByteArray formatBookSettings(const BookSettings& s) {
     out += place(s.html, true) + '\n';
     out += place(s.info, true) + '\n';
     for (const BookmarkEntry& b : s.bookmarks) {
-        out += oneLine(b.caption).toUtf8() + '\n';
-        out += oneLine(b.position).toUtf8() + '\n';
+        out += settingsLine(b.caption).toUtf8() + '\n';
+        out += settingsLine(b.position).toUtf8() + '\n';
     }
     return out;
 }

@@ -64,6 +64,13 @@ struct SettingsRead {
 };
 SettingsRead readBookSettingsFile(const QString& path, const BookSettings& base);
 
+// Every line of the file fits this many bytes before its line end.
+inline constexpr qsizetype kLineLimit = 510;
+// Text as one line of the file holds it: line breaks become spaces, and what does not fit
+// kLineLimit bytes is cut off by whole characters.
+QString settingsLine(const QString& text);
+
+// Captions and position texts are written as settingsLine makes them.
 QByteArray formatBookSettings(const BookSettings& settings);
 
 } // namespace ortavina

@@ -47,8 +47,9 @@ public:
     // Plays speed times faster, pitch kept; positions and lengths stay in the fragment's own time.
     // false when this back-end cannot (it then plays at its own pace).
     virtual bool SetSpeed(double speed) { return speed == 1.0; }
-    // The loudness of this program's own stream, 0..1, on top of the system volume: the sleep
-    // timer's fade. A back-end without a stream of its own ignores it.
+    // The loudness of the sound this back-end plays, 0..1, on top of the system volume: the
+    // sleep timer's fade. Applied in the player itself, never to its stream's level on the sound
+    // server. A back-end without a sound of its own ignores it.
     virtual void SetFadeLevel(double level) {}
 };
 

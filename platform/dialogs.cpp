@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSortFilterProxyModel>
 
 namespace ortavina {
 namespace {
@@ -25,6 +28,22 @@ QMessageBox::Icon toQt(MbIcon icon) {
     }
     return QMessageBox::NoIcon;
 }
+
+// Folders, and the files this user may run. (The permission flags of a file dialog's own filter
+// would hide whatever may also be read or written, folders included.)
+class ProgramsOnly : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!files)
+            return true;
+        const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+        return info.isDir() || info.isExecutable();
+    }
+};
 
 } // namespace
 
@@ -92,14 +111,24 @@ QString QtDialogs::inputBox(QWidget* parent, const QString& caption, const QStri
 QString QtDialogs::openProgramFile(QWidget* parent, const QString& title, const QString& filter,
                                    const QString& start) {
     check();
-    QFileDialog dialog(parent, title, start);
+    // The folder to start in: the one the start path names, or the nearest that is there.
+    const QFileInfo startInfo(start);
+    QString folder = start.isEmpty()     ? QDir::currentPath()
+                     : startInfo.isDir() ? startInfo.absoluteFilePath()
+                                         : startInfo.absolutePath();
+    for (QString up;
+         !QFileInfo(folder).isDir() && (up = QFileInfo(folder).absolutePath()) != folder;)
+        folder = up;
+    QFileDialog dialog(parent, title, folder);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(filter);
     // Programs only: a player's file name is not what the filter's name says on this system.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFilter(QDir::AllDirs | QDir::Executable | QDir::Files | QDir::NoDotAndDotDot);
-    if (!start.isEmpty())
-        dialog.selectFile(start);
+    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+    dialog.setProxyModel(new ProgramsOnly(&dialog));
+    // The name alone: the folder shows where it is.
+    if (!start.isEmpty() && !startInfo.isDir())
+        dialog.selectFile(startInfo.fileName());
     const int answer = dialog.exec();
     check();
     if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -245,10 +245,11 @@ void MpvPlayer::SetFadeLevel(double level) {
     if (level == fadeLevel_)
         return;
     fadeLevel_ = level;
-    // The stream's own level on the sound server (its sink input), not the system volume the
-    // slider shows; without an output yet there is nothing to fade.
+    // The engine's own volume, applied to the samples before they reach the sound server: the
+    // server's level for the stream is never lowered, so a desktop that remembers stream levels
+    // cannot keep a faded one for the next start. Nor is it the system volume the slider shows.
     double percent = level * 100.0;
-    mpv_set_property(mpv_, "ao-volume", MPV_FORMAT_DOUBLE, &percent);
+    mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &percent);
 }
 
 bool MpvPlayer::SetChangeListener(std::function<void()> listener) {

@@ -19,8 +19,18 @@ std::uint32_t MixerToPulse(int mixer) {
 }
 
 int PulseToMixer(std::uint32_t pulse) {
+    constexpr std::uint64_t kMax = 65535;
+    constexpr std::uint64_t kPercent = 100;
     const std::uint64_t p = std::min<std::uint64_t>(pulse, PA_VOLUME_NORM);
-    return static_cast<int>((p * 65535 + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM);
+    // The whole percentage a desktop shows for it, rounded half up.
+    const std::uint64_t shown = (p * kPercent + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM;
+    // The mixer values the slider shows as that percentage (it divides with truncation).
+    const std::uint64_t lowest = (shown * kMax + kPercent - 1) / kPercent;
+    const std::uint64_t highest =
+        shown == kPercent ? kMax : ((shown + 1) * kMax + kPercent - 1) / kPercent - 1;
+    // The nearest step, moved into that range where it lies outside.
+    const std::uint64_t nearest = (p * kMax + PA_VOLUME_NORM / 2) / PA_VOLUME_NORM;
+    return static_cast<int>(std::clamp(nearest, lowest, highest));
 }
 
 } // namespace pulsevolume

@@ -49,11 +49,16 @@ private:
     std::atomic<bool> changePending_{false};
 };
 
-// Between the mixer's 0..65535 and PulseAudio's 0..PA_VOLUME_NORM (65536), to the nearest
-// step both ways, so that every mixer value written reads back unchanged.
+// Between the mixer's 0..65535 and PulseAudio's 0..PA_VOLUME_NORM (65536), so that the slider
+// (mixer * 100 / 65535, truncated) and the desktop (percent of PA_VOLUME_NORM, rounded) agree on
+// every whole percentage both ways: p % set on the desktop reads as p, and the slider's p
+// (p * 65535 / 100, truncated) writes p %. A value written reads back on the same slider step,
+// not always as the same mixer value.
 namespace pulsevolume {
+// To the nearest step.
 std::uint32_t MixerToPulse(int mixer);
-// Above PA_VOLUME_NORM (amplified) reads as the mixer's maximum.
+// The nearest step on the slider step of that percentage. Above PA_VOLUME_NORM (amplified)
+// reads as the mixer's maximum.
 int PulseToMixer(std::uint32_t pulse);
 } // namespace pulsevolume
 

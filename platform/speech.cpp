@@ -6,9 +6,12 @@
 
 #include <speech-dispatcher/libspeechd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <utility>
+
+#include <pthread.h>
 
 namespace ortavina {
 namespace {
@@ -95,6 +98,17 @@ SpeechDispatcher::SpeechDispatcher(QObject* parent)
     : Speech(parent), worker_(std::make_unique<Worker>(*this)) {
     auto* thread = new QThread(this);
     thread->setObjectName(QStringLiteral("speech"));
+    // The client library writes to the service's socket: once the service is gone, such a write
+    // must fail on this thread, whatever the process does with SIGPIPE.
+    connect(
+        thread, &QThread::started, thread,
+        [] {
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        },
+        Qt::DirectConnection);
     worker_->moveToThread(thread);
     thread->start();
 }

@@ -18,7 +18,17 @@ extern "C" void onSignal(int number) {
     [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], &byte, 1);
 }
 
+extern "C" void onBrokenPipe(int) {}
+
 } // namespace
+
+void SurviveBrokenPipes() {
+    struct sigaction action {};
+    action.sa_handler = &onBrokenPipe;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)

@@ -22,4 +22,9 @@ private:
     QSocketNotifier* notifier_ = nullptr;
 };
 
+// A write to a pipe or socket whose reader is gone fails (EPIPE) instead of ending the program.
+// The signal is caught by a handler that does nothing: unlike an ignored signal, that is not
+// handed on to the programs this one starts.
+void SurviveBrokenPipes();
+
 } // namespace ortavina

@@ -1,5 +1,6 @@
 #include "platform/textcodec.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ortavina {
@@ -97,6 +98,27 @@ QString decodeBookText(QByteArrayView bytes) {
     if (isValidUtf8(bytes))
         return QString::fromUtf8(bytes);
     return decodeCp1251(bytes);
+}
+
+QString decodeCutBookText(QByteArrayView bytes) {
+    for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte: look further back for the lead
+        const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length <= back)
+            break; // the last sequence is whole
+        // Windows-1251 letters look like cut leads too: only text that is UTF-8 up to there, with
+        // a letter beyond ASCII to show it, loses its cut end.
+        const QByteArrayView kept = bytes.first(bytes.size() - back);
+        const bool wide = std::any_of(kept.begin(), kept.end(), [](char ch) {
+            return static_cast<unsigned char>(ch) >= 0x80;
+        });
+        if (wide && isValidUtf8(kept))
+            return QString::fromUtf8(kept);
+        break;
+    }
+    return decodeBookText(bytes);
 }
 
 } // namespace ortavina

@@ -17,7 +17,8 @@ QString field(QByteArrayView trailer, qsizetype offset) {
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes = bytes.first(zero);
-    return decodeBookText(bytes);
+    // Tag writers cut longer text by bytes, also inside a letter.
+    return decodeCutBookText(bytes);
 }
 
 } // namespace

@@ -261,12 +261,22 @@ void Playback::TogglePlay() {
     }
 }
 
+void Playback::seekAndPlay(int target) {
+    PlaybackBackend& backend = Backend();
+    backend.Seek(target);
+    // A target at or past the end ends the fragment as playing to it would: the next tick moves
+    // the book on. Play there would only start the fragment again.
+    const int length = backend.Length();
+    if (length > 1 && backend.Position() >= length)
+        return;
+    backend.Play();
+}
+
 void Playback::JumpBack() {
     if (Backend().External())
         Backend().Pause();
     const int position = Backend().Position();
-    Backend().Seek(position >= kJumpMs ? position - kJumpMs : 0);
-    Backend().Play();
+    seekAndPlay(position >= kJumpMs ? position - kJumpMs : 0);
     emit seeked(Backend().Position());
 }
 
@@ -274,10 +284,9 @@ void Playback::JumpForward() {
     if (Backend().External())
         Backend().Pause();
     const int position = Backend().Position();
-    Backend().Seek(position > std::numeric_limits<int>::max() - kJumpMs
-                       ? std::numeric_limits<int>::max()
-                       : position + kJumpMs);
-    Backend().Play();
+    seekAndPlay(position > std::numeric_limits<int>::max() - kJumpMs
+                    ? std::numeric_limits<int>::max()
+                    : position + kJumpMs);
     emit seeked(Backend().Position());
 }
 
@@ -285,8 +294,7 @@ void Playback::jumpTo(int target) {
     {
         const TimerPause pause(*this);
         Backend().Pause();
-        Backend().Seek(target);
-        Backend().Play();
+        seekAndPlay(target);
     }
     emit seeked(Backend().Position());
 }

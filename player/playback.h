@@ -166,6 +166,7 @@ private:
     // active.
     bool beginStop();
     void jumpTo(int target); // pause, seek, play with the timer held
+    void seekAndPlay(int target);
     void enableTimer();
     void disableTimer();
     bool backendPolled();

@@ -50,26 +50,16 @@ QByteArray leadingLines(const QByteArray& bytes, int maxLines) {
     return bytes.left(end);
 }
 
-// Drops a UTF-8 sequence that a read limit cut off at the end.
-QByteArray withoutCutSequence(QByteArray bytes) {
-    for (int back = 1; back <= 3 && back <= bytes.size(); ++back) {
-        const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
-        if ((c & 0xC0) == 0x80)
-            continue; // a continuation byte: look further back for the lead
-        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        if (length > back)
-            bytes.chop(back);
-        break;
-    }
-    return bytes;
-}
-
 } // namespace
 
-BookDescription parseStartIni(const QByteArray& bytes, const QString& currentDir) {
+BookDescription parseStartIni(const QByteArray& bytes, const QString& currentDir, bool cut) {
     BookDescription book;
     book.found = true;
-    const QStringList lines = splitIniLines(decodeBookText(leadingLines(bytes, 6)), 6);
+    const QByteArray used = leadingLines(bytes, 6);
+    // Only text that runs up to a read limit can end in a cut letter.
+    const QString text =
+        cut && used.size() == bytes.size() ? decodeCutBookText(used) : decodeBookText(used);
+    const QStringList lines = splitIniLines(text, 6);
     if (lines.size() >= 1)
         book.bookId = lines[0];
     if (lines.size() >= 2)
@@ -97,10 +87,7 @@ BookDescription readStartIni(const QString& path, const QString& currentDir) {
     auto read = readBookFile(path, kReadLimit);
     if (!read)
         return {};
-    QByteArray bytes = std::move(*read);
-    if (bytes.size() == kReadLimit)
-        bytes = withoutCutSequence(bytes);
-    return parseStartIni(bytes, currentDir);
+    return parseStartIni(*read, currentDir, read->size() == kReadLimit);
 }
 
 } // namespace ortavina

@@ -23,7 +23,8 @@ struct BookDescription {
 // of a longer line becomes the next one; the newline is dropped; CR LF counts as one line end.
 QStringList splitIniLines(const QString& text, int maxLines);
 
-BookDescription parseStartIni(const QByteArray& bytes, const QString& currentDir);
+// cut: the bytes end where a read limit stopped, maybe inside a letter.
+BookDescription parseStartIni(const QByteArray& bytes, const QString& currentDir, bool cut = false);
 BookDescription readStartIni(const QString& path, const QString& currentDir);
 
 } // namespace ortavina

@@ -21,11 +21,11 @@ void Volume::PositionTick() {
 
 void Volume::Start() {
     const std::optional<int> volume = mixer_ ? mixer_->GetMixerVolume() : std::nullopt;
-    if (volume) {
+    if (volume)
         slider_ = volumescale::MixerToSlider(*volume);
-        emit showSlider(slider_);
-        emit sliderChanged(slider_);
-    }
+    // Without a system volume to show, the slider shows the full volume it holds.
+    emit showSlider(slider_);
+    emit sliderChanged(slider_);
     FollowMixer = 1;
     if (volume && playback_.Backend().External())
         playback_.Backend().SetVolume(*volume);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A listener's trial under a real X server, on the sound server and the session bus: the keys of
 # the main window change the speed with the pitch kept, speak the titles through speech-dispatcher
-# and put the player to sleep with a fade and a bookmark.
+# and put the player to sleep with a fade of its own sound and a bookmark.
 # The book is the sample with its first fragment a 440 Hz tone of half a minute; its other
 # fragments are their own sound six times over, so that none ends while a step waits on it.
 # usage: listening_trial.sh ORTAVINA BOOK
@@ -224,6 +224,12 @@ p_after="$(position_us)"
 fade_from=$(((p_before + p_after) / 2000))
 echo "measured: F9 pressed at ${p_before} to ${p_after} us (taken as ${fade_from} ms) of fragment $AT"
 
+# What is heard during the fade, from the sink's monitor: the player fades its own sound, while
+# its stream's level on the sound server stays where it was.
+timeout 20 parec -d "$sink.monitor" --raw --format=s16le --rate=8000 --channels=1 \
+  --latency-msec=50 2>/dev/null >"$WORK/fade.raw" &
+recorder=$!
+recorded_from="$(now_ms)"
 levels=()
 lowest=100
 asleep=""
@@ -232,19 +238,32 @@ while [ $(($(now_ms) - pressed)) -lt 13000 ]; do
   state="$(status)"
   levels+=("${level:-none}")
   [ -n "$level" ] && [ "$level" -lt "$lowest" ] && lowest="$level"
-  if [ "$state" = Paused ] && [ "$level" = 100 ] && [ "$lowest" -lt 50 ] &&
-    [ "$(marks)" -gt "$marks_before" ]; then
+  if [ "$state" = Paused ] && [ "$(marks)" -gt "$marks_before" ]; then
     asleep="$(($(now_ms) - pressed))"
     break
   fi
   sleep 0.5
 done
+paused_heard_at=$(($(now_ms) - recorded_from))
+kill "$recorder" 2>/dev/null || true
+wait "$recorder" 2>/dev/null || true
 echo "measured: the stream's level every 0.5 s: ${levels[*]}"
-[ "$lowest" -lt 50 ] || fail "the stream's level never fell below 50 % (lowest $lowest %)"
+[ "$lowest" = 100 ] || fail "the stream's level on the sound server fell to $lowest %"
 [ -n "$asleep" ] ||
   fail "13 s after F9: status $(status), level $(stream_level) %, $(marks) bookmarks (before: $marks_before)"
 echo "measured: paused at full level with a new bookmark $asleep ms after F9"
-
+# Loudness every quarter of a second up to the pause, as a share of the first quarter's.
+heard="$(/usr/bin/python3 -c '
+import sys, numpy
+s = numpy.fromfile(sys.argv[1], dtype="<i2").astype(numpy.float64) / 32768.0
+end = min(len(s), int(sys.argv[2]) * 8)
+q = [float(numpy.sqrt(numpy.mean(s[i:i + 2000] ** 2))) for i in range(0, end - 2000 + 1, 2000)]
+print(" ".join("%.3f" % (v / q[0]) for v in q) if q and q[0] > 0.005 else "silent")
+' "$WORK/fade.raw" "$paused_heard_at")"
+echo "measured: the sound heard every 0.25 s before the pause, as a share of the first: $heard"
+[ "$heard" != silent ] || fail "nothing was heard on $sink.monitor when the fade began"
+awk -v h="$heard" 'BEGIN { n = split(h, q, " "); m = 1; for (i = 1; i <= n; i++) if (q[i] < m) m = q[i]; exit !(m < 0.5) }' ||
+  fail "the sound heard never fell below half before the pause"
 [ "$(marks)" = $((marks_before + 1)) ] || fail "$(marks) bookmarks after the sleep, not $((marks_before + 1))"
 caption="$(sed -n 6p "$SETTINGS")"
 place="$(sed -n 7p "$SETTINGS")"

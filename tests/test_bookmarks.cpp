@@ -266,6 +266,26 @@ TEST(Bookmarks, RenameEditsInPlaceAndWritesOnlyWhenAccepted) {
         EXPECT_EQ(TZakl::Caption(run.zakl().Item(0)), name);
         EXPECT_TRUE(run.file().endsWith(name.toUtf8() + "\n1,1000\n"));
     }
+
+    // Pasted text: on one line, cut to what a line of the file holds, the list as the file.
+    const struct {
+        QString pasted;
+        QString kept;
+    } pastes[] = {
+        {QString(600, 'a'), QString(510, 'a')},
+        {QString(400, QChar(0x0436)), QString(255, QChar(0x0436))},
+        {QStringLiteral("две\nстроки"), QStringLiteral("две строки")},
+    };
+    for (const auto& p : pastes) {
+        run.session().N20Click();
+        ASSERT_TRUE(waitUntil([&] { return editor() && editor()->isVisible(); }, 1000));
+        editor()->setText(p.pasted);
+        QTest::keyClick(editor(), Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return editor() == nullptr; }, 1000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(TZakl::Caption(run.zakl().Item(0)), p.kept);
+        EXPECT_TRUE(run.file().endsWith(p.kept.toUtf8() + "\n1,1000\n"));
+    }
 }
 
 TEST(Bookmarks, AFileThatCannotBeWrittenIsReportedAndTheListKeepsTheChange) {

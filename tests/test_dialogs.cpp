@@ -3,12 +3,21 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
+
+#include "support.h"
 
 #include <gtest/gtest.h>
 
 using namespace ortavina;
+using namespace ortavina::test;
 
 TEST(Dialogs, ThePromptsButtonsSpeakRussianAndAnswerAsPressed) {
     const struct {
@@ -43,5 +52,83 @@ TEST(Dialogs, ThePromptsButtonsSpeakRussianAndAnswerAsPressed) {
         QStringList expected = c.shown;
         expected.sort();
         EXPECT_EQ(shown, expected) << c.name;
+    }
+}
+
+namespace {
+
+// What the open dialog lists in the folder it shows, once it has read it.
+QStringList listed(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (!view)
+        return {};
+    QStringList names;
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < view->model()->rowCount(root); ++row)
+        names.append(view->model()->index(row, 0, root).data().toString());
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST(Dialogs, TheProgramBrowserListsFoldersAndProgramsAndStartsWhereThePathLeads) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    for (const char* name : {"player", "notes.txt"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+    }
+    QFile::setPermissions(dir.filePath(QStringLiteral("player")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                              QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                              QFile::ExeOther);
+    const QString player = dir.filePath(QStringLiteral("player"));
+    const struct {
+        const char* name;
+        QString start;
+        QString nameShown;
+    } cases[] = {
+        {"from the program itself", player, QStringLiteral("player")},
+        {"from a path that is gone", dir.filePath(QStringLiteral("gone/mpv")),
+         QStringLiteral("mpv")},
+        {"from its folder", dir.path(), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QtDialogs dialogs;
+        QStringList names;
+        QString folder, nameShown;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            folder = dialog->directory().absolutePath();
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (edit)
+                nameShown = edit->text();
+            // The folder is read in the background.
+            waitUntil([&] { return listed(*dialog).size() >= 2; }, 5000);
+            names = listed(*dialog);
+            if (edit)
+                edit->setText(QStringLiteral("player")); // as typed
+            QMetaObject::invokeMethod(dialog, "accept"); // what the Open button does
+        });
+        poll.start();
+        // A dialog that never showed must not hold the test up for ever.
+        QTimer::singleShot(20000, [] {
+            if (QWidget* stuck = QApplication::activeModalWidget())
+                stuck->close();
+        });
+        EXPECT_EQ(
+            dialogs.openProgramFile(nullptr, "Укажите файл Winamp.exe", "Winamp.exe (*)", c.start),
+            player);
+        EXPECT_EQ(folder, QDir(dir.path()).absolutePath());
+        EXPECT_EQ(nameShown, c.nameShown);
+        EXPECT_EQ(names, (QStringList{"folder", "player"}));
     }
 }

@@ -45,6 +45,35 @@ TEST(Id3Tag, TitleLineIsArtistDashTitle) {
     }
 }
 
+TEST(Id3Tag, AUtf8FieldCutInsideALetterLosesOnlyThatLetter) {
+    // "Глава первая, в к" is 30 bytes.
+    const QByteArray utf8 = QStringLiteral("Глава первая, в которой").toUtf8();
+    const QByteArray cut = QStringLiteral("Глава первая, в xк").toUtf8().left(30);
+    const QByteArray threeByte = QByteArray("Chapter \xE2\x80\x94 ") + "\xD0\x9F" +
+                                 QByteArray(14, 'x') + "\xE2\x80\x94"; // "—" cut after two bytes
+    struct Case {
+        const char* name;
+        QByteArray field;
+        QString shown;
+    } cases[] = {
+        {"UTF-8 cut at byte 30 after a lead byte", cut, QStringLiteral("Глава первая, в x")},
+        {"UTF-8 cut shorter, the rest zeros", utf8.left(29), QStringLiteral("Глава первая, в ")},
+        {"UTF-8 cut inside a three-byte letter", threeByte.left(30),
+         QStringLiteral("Chapter — П") + QString(14, 'x')},
+        {"UTF-8 that fits whole", utf8.left(30), QStringLiteral("Глава первая, в к")},
+        {"Windows-1251 ending in a letter keeps it", cp1251("Глава первая, в которой говори"),
+         QStringLiteral("Глава первая, в которой говори")},
+        {"Windows-1251 with one letter at the end", QByteArray(29, 'a') + cp1251("я"),
+         QString(29, 'a') + QStringLiteral("я")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.field.size(), 30);
+        EXPECT_EQ(titleLineFromTrailer(trailer(c.field, "A")), "A - " + c.shown);
+        EXPECT_EQ(titleLineFromTrailer(trailer("T", c.field)), c.shown + " - T");
+    }
+}
+
 TEST(Id3Tag, ReadsTheLast128BytesOfAFile) {
     QTemporaryDir dir;
     const QString tagged = dir.path() + "/01 tagged.mp3";

@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace ortavina;
@@ -49,6 +52,44 @@ bool soundServerHere() {
     return QProcess::execute("pactl", {"info"}) == 0;
 }
 
+// What the default sink plays, recorded from its monitor as it comes.
+class Monitor {
+public:
+    static constexpr int kRate = 8000;
+    ~Monitor() {
+        recorder_.kill();
+        recorder_.waitForFinished(3000);
+    }
+    bool start() {
+        const QString sink = pactl({"get-default-sink"}).out;
+        QObject::connect(&recorder_, &QProcess::readyReadStandardOutput,
+                         [this] { samples_ += recorder_.readAllStandardOutput(); });
+        recorder_.start("parec", {"-d", sink + ".monitor", "--raw", "--format=s16le",
+                                  QStringLiteral("--rate=%1").arg(kRate), "--channels=1",
+                                  "--latency-msec=50"});
+        return recorder_.waitForStarted(5000);
+    }
+    // How much has been recorded, in ms.
+    int ms() const { return int(samples_.size() / 2 * 1000 / kRate); }
+    // The root mean square of the samples between two times, as a share of full scale.
+    double loudness(int fromMs, int toMs) const {
+        const qsizetype from = qsizetype(fromMs) * kRate / 1000;
+        const qsizetype to =
+            std::min<qsizetype>(qsizetype(toMs) * kRate / 1000, samples_.size() / 2);
+        double sum = 0;
+        for (qsizetype i = from; i < to; ++i) {
+            const auto* p = reinterpret_cast<const uchar*>(samples_.constData() + 2 * i);
+            const double v = qint16(p[0] | (p[1] << 8)) / 32768.0;
+            sum += v * v;
+        }
+        return to > from ? std::sqrt(sum / double(to - from)) : 0;
+    }
+
+private:
+    QProcess recorder_;
+    QByteArray samples_;
+};
+
 } // namespace
 
 TEST(HeardSpeed, TwiceAsFastTheTimeShownIsBookTimeAndABookmarkResumesThere) {
@@ -82,15 +123,20 @@ TEST(HeardSpeed, TwiceAsFastTheTimeShownIsBookTimeAndABookmarkResumesThere) {
     EXPECT_GT(took, 1200); // at the book's own pace again
 }
 
-TEST(HeardSleep, TheStreamFadesOnTheSoundServerThenPausesWithABookmark) {
+TEST(HeardSleep, TheSoundFadesInThePlayerThenPausesWithABookmark) {
     if (!soundServerHere())
         GTEST_SKIP() << "no sound server";
-    Heard h(SleepTimings{100, 3000, 100, 500});
+    Heard h(SleepTimings{100, 6000, 100, 500});
     ASSERT_TRUE(h.soundFlows());
     ASSERT_EQ(streamLevel(), 100);
+    Monitor heard;
+    ASSERT_TRUE(heard.start());
+    ASSERT_TRUE(waitUntil([&] { return heard.ms() >= 500; }, 5000));
+    const double before = heard.loudness(0, heard.ms());
+    ASSERT_GT(before, 0.01) << "the tone is not heard on the sink's monitor";
     int fadeFrom = -1;
     std::vector<int> levels;
-    h.press("N37"); // 15 "minutes" of 100 ms: 1.5 s, the last 3 s of them fading
+    h.press("N37"); // 15 "minutes" of 100 ms: 1.5 s, fading over 6 s from the start
     ASSERT_TRUE(waitUntil(
         [&] {
             if (fadeFrom < 0 && h.f.program->listening().Sleep().Fading())
@@ -98,20 +144,31 @@ TEST(HeardSleep, TheStreamFadesOnTheSoundServerThenPausesWithABookmark) {
             return fadeFrom >= 0;
         },
         3000));
-    while (h.f.backend().State() == PlayerState::Playing && levels.size() < 60) {
+    const int fadeHeardFrom = heard.ms();
+    while (h.f.backend().State() == PlayerState::Playing && levels.size() < 150) {
         levels.push_back(streamLevel());
-        waitUntil([] { return false; }, 100);
+        waitUntil([] { return false; }, 50);
     }
+    const int pausedHeardAt = heard.ms();
     EXPECT_EQ(h.f.backend().State(), PlayerState::Paused);
     ASSERT_GE(levels.size(), 5u);
-    EXPECT_LT(*std::min_element(levels.begin(), levels.end()), 50); // it fell, on the server
-    EXPECT_GT(levels.front(), levels.back());
+    // The sound server's level for the stream stays where it was: a desktop that remembers it
+    // keeps nothing low for the next start.
+    EXPECT_EQ(*std::min_element(levels.begin(), levels.end()), 100);
+    // What is heard fades all the same, before the pause silences it.
+    double quietest = before;
+    for (int at = fadeHeardFrom; at + 250 <= pausedHeardAt; at += 250)
+        quietest = std::min(quietest, heard.loudness(at, at + 250));
+    EXPECT_LT(quietest, before / 2) << "heard at " << before << " before the fade";
     const QString place = TZakl::PositionText(h.f.zakl()->Item(0));
     EXPECT_NEAR(place.section(',', 1).toInt(), fadeFrom, 150);
-    // Paused where the fade began: play goes on from there.
+    // Paused where the fade began: play goes on from there, at the full level again.
     EXPECT_NEAR(h.f.backend().Position(), fadeFrom, 300);
-    // Paused at full level again: the next sound is heard as before, and nothing low is kept.
-    EXPECT_TRUE(waitUntil([] { return streamLevel() == 100; }, 2000));
+    h.press("N2");
+    ASSERT_TRUE(waitUntil([&] { return h.f.backend().Position() > fadeFrom + 2500; }, 8000));
+    const int resumedAt = heard.ms();
+    ASSERT_TRUE(waitUntil([&] { return heard.ms() >= resumedAt + 500; }, 5000));
+    EXPECT_GT(heard.loudness(resumedAt, resumedAt + 500), before * 0.8);
 }
 
 TEST(SpeechService, TextReachesSpeechDispatcherAndAnAbsentOneIsToldOf) {
@@ -153,4 +210,60 @@ TEST(SpeechService, TextReachesSpeechDispatcherAndAnAbsentOneIsToldOf) {
     qunsetenv("SPEECHD_ADDRESS");
     service.terminate();
     service.waitForFinished(3000);
+}
+
+// The service ends (its daemon killed, to be started again by the desktop): what is said next
+// fails quietly, and the client connects again once the service is back.
+TEST(SpeechService, OutlivesItsServiceAndConnectsAgainWhenItIsBack) {
+    const QString daemon = QStandardPaths::findExecutable("speech-dispatcher");
+    if (daemon.isEmpty())
+        GTEST_SKIP() << "no speech-dispatcher";
+    QTemporaryDir dir;
+    const QString said = dir.path() + "/said.log";
+    const QString socket = dir.path() + "/speechd.sock";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ORTAVINA_SPEECH_LOG", said);
+    auto start = [&](QProcess& service) {
+        QFile::remove(socket);
+        service.setProcessEnvironment(env);
+        service.start(daemon, {"-s", "-t", "0", "-c", "unix_socket", "-S", socket, "-P",
+                               dir.path() + "/pid", "-L", dir.path(), "-C",
+                               QStringLiteral(ORTAVINA_SOURCE_DIR "/tests/speechd")});
+        return waitUntil([&] { return QFile::exists(socket); }, 5000);
+    };
+    qputenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).toUtf8());
+    struct Unset {
+        ~Unset() { qunsetenv("SPEECHD_ADDRESS"); }
+    } unset;
+
+    SpeechDispatcher speech;
+    {
+        QProcess first;
+        ASSERT_TRUE(start(first));
+        speech.Say("один");
+        ASSERT_TRUE(waitUntil([&] { return readFile(said).contains("один"); }, 5000));
+        first.kill();
+        ASSERT_TRUE(first.waitForFinished(5000));
+    }
+    // Written to the socket of a service that is gone.
+    speech.Say("два");
+    speech.Say("два");
+    QProcess second;
+    ASSERT_TRUE(start(second));
+    // The failed request dropped the connection; a later one makes a new one. (Asked again now
+    // and then: one asked before the failure was seen would go the same way.)
+    QElapsedTimer asked;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            if (readFile(said).contains("три"))
+                return true;
+            if (!asked.isValid() || asked.elapsed() > 2000) {
+                speech.Say("три");
+                asked.start();
+            }
+            return false;
+        },
+        20000));
+    second.terminate();
+    second.waitForFinished(3000);
 }

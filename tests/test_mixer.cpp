@@ -53,6 +53,22 @@ protected:
     std::unique_ptr<PulseMixer> mixer;
 };
 
+// What a mixer value written reads back as.
+int readBack(int v) {
+    return pulsevolume::PulseToMixer(pulsevolume::MixerToPulse(v));
+}
+
+// The percentages pactl shows for the default sink's channels.
+QStringList desktopPercentages() {
+    static const QRegularExpression percent(QStringLiteral("(\\d+)%"));
+    QStringList shown;
+    const QString line =
+        pactl({QStringLiteral("get-sink-volume"), QStringLiteral("@DEFAULT_SINK@")}).out;
+    for (auto it = percent.globalMatch(line.section('\n', 0, 0)); it.hasNext();)
+        shown.append(it.next().captured(1));
+    return shown;
+}
+
 } // namespace
 
 TEST_F(MixerTest, WritesEveryChannelAlikeAndReadsBack) {
@@ -63,7 +79,25 @@ TEST_F(MixerTest, WritesEveryChannelAlikeAndReadsBack) {
         ASSERT_GE(channels.size(), 2u);
         for (int c : channels)
             EXPECT_EQ(c, static_cast<int>(pulsevolume::MixerToPulse(v)));
-        EXPECT_EQ(mixer->GetMixerVolume(), v);
+        EXPECT_EQ(mixer->GetMixerVolume(), readBack(v));
+    }
+}
+
+TEST_F(MixerTest, TheSliderAndTheDesktopAgreeOnEveryWholePercentage) {
+    for (const int p : {1, 29, 30, 69, 70, 85, 98, 99}) {
+        SCOPED_TRACE(p);
+        const QString percent = QString::number(p);
+        // The slider's p shows as p % on the desktop.
+        ASSERT_TRUE(mixer->SetMixerVolume(volumescale::SliderToRequest(p)));
+        EXPECT_EQ(desktopPercentages(), (QStringList{percent, percent}));
+        // The desktop's p % shows as p, also read afresh as at a start.
+        ASSERT_EQ(pactl({QStringLiteral("set-sink-volume"), QStringLiteral("@DEFAULT_SINK@"),
+                         percent + '%'})
+                      .exitCode,
+                  0);
+        PulseMixer fresh;
+        ASSERT_TRUE(fresh.GetMixerVolume());
+        EXPECT_EQ(volumescale::MixerToSlider(*fresh.GetMixerVolume()), p);
     }
 }
 
@@ -164,7 +198,7 @@ TEST_F(MixerTest, WithoutAnySinkEveryCallFailsAtOnce) {
               0);
     EXPECT_TRUE(waitUntil([&] { return follower.last >= 0; }, 1000));
     EXPECT_TRUE(mixer->SetMixerVolume(30000));
-    EXPECT_EQ(mixer->GetMixerVolume(), 30000);
+    EXPECT_EQ(mixer->GetMixerVolume(), readBack(30000));
 }
 
 namespace {
@@ -242,7 +276,7 @@ TEST(MixerWithoutServer, AServerThatStopsAnsweringOrGoesAwayFailsTheCalls) {
         },
         10000));
     ASSERT_TRUE(mixer->SetMixerVolume(20000));
-    EXPECT_EQ(mixer->GetMixerVolume(), 20000);
+    EXPECT_EQ(mixer->GetMixerVolume(), readBack(20000));
 
     // Frozen: a call gives up after its time instead of waiting for ever.
     ASSERT_EQ(::kill(static_cast<pid_t>(server.processId()), SIGSTOP), 0);
@@ -252,7 +286,7 @@ TEST(MixerWithoutServer, AServerThatStopsAnsweringOrGoesAwayFailsTheCalls) {
     EXPECT_GE(clock.elapsed(), 900); // it did wait for the answer
     EXPECT_LT(clock.elapsed(), 2500);
     ASSERT_EQ(::kill(static_cast<pid_t>(server.processId()), SIGCONT), 0);
-    EXPECT_TRUE(waitUntil([&] { return mixer->GetMixerVolume() == 20000; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return mixer->GetMixerVolume() == readBack(20000); }, 2000));
 
     // Gone: the connection drops, and every later call fails at once.
     server.kill();

@@ -166,7 +166,6 @@ TEST(Playback, JumpsMoveFiveSecondsAndLeavePlayRequestedAlone) {
         {"back from exactly 5 s", false, 5000, false, 0},
         {"back from below 5 s", false, 4999, false, 0},
         {"forward", false, 900, true, 5900},
-        {"forward past the end plays the fragment again", false, 58000, true, 0},
         {"external back", true, 6000, false, 1000},
         {"external forward", true, 100, true, 5100},
     };
@@ -179,6 +178,44 @@ TEST(Playback, JumpsMoveFiveSecondsAndLeavePlayRequestedAlone) {
         EXPECT_EQ(b.device().State(), PlayerState::Playing) << c.name;
         EXPECT_EQ(b.playback->PlayRequested(), 0) << c.name;
     }
+}
+
+TEST(Playback, AJumpToOrPastTheEndEndsTheFragmentAndTheBookMovesOn) {
+    const struct {
+        const char* name;
+        bool external;
+        std::function<void(Playback&)> jump;
+    } cases[] = {
+        {"forward within the last five seconds", false, [](Playback& p) { p.JumpForward(); }},
+        {"external forward within the last five seconds", true,
+         [](Playback& p) { p.JumpForward(); }},
+        {"the bar dragged to its end", false, [](Playback& p) { p.SeekBar(1000); }},
+        {"external bar dragged to its end", true, [](Playback& p) { p.SeekBar(1000); }},
+        {"a seek past the end", false, [](Playback& p) { p.SeekTo(70000); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(c.external);
+        b.device().Force(PlayerState::Playing, 57000, 60000);
+        c.jump(*b.playback);
+        EXPECT_EQ(b.device().State(), PlayerState::Stopped);
+        EXPECT_EQ(b.device().Position(), 60000); // not back at its start
+        b.tick(10);
+        EXPECT_EQ(b.playback->CurrentFragment(), 1);
+        EXPECT_EQ(b.device().State(), PlayerState::Playing);
+        EXPECT_EQ(b.device().Position(), 0);
+    }
+    // When the book is not to go on (a fragment started by the toggle after a plain stop), the
+    // fragment stays at its end as at a natural end.
+    Bench b;
+    b.playback->PlainStop();
+    b.playback->TogglePlay();
+    b.device().Force(PlayerState::Playing, 57000, 60000);
+    b.playback->JumpForward();
+    b.tick(10);
+    EXPECT_EQ(b.playback->CurrentFragment(), 0);
+    EXPECT_EQ(b.device().State(), PlayerState::Stopped);
+    EXPECT_EQ(b.device().Position(), 60000);
 }
 
 TEST(Playback, StopWithBookmarkTakesItWhereThePlayerHaltedThenRewinds) {

@@ -7,6 +7,7 @@
 #include "windows/playersettingsdialog.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -232,6 +233,36 @@ TEST(PlayerSettings, OkClosesOnlyWhenTheChoiceHolds) {
         EXPECT_EQ(tools.ItemIndex(), c.item_after) << c.name;
         EXPECT_EQ(tools.PathText(), c.path_after) << c.name;
         EXPECT_EQ(d.shown(), c.messages) << c.name;
+    }
+}
+
+TEST(PlayerSettings, OnlyAProgramThatCanBeRunGoesOnToTheTrial) {
+    Desk d0;
+    d0.book.write("player", "#!/bin/sh\n"); // a program's name, but not to be run
+    const QString notRunnable = d0.book.path("player");
+    QFile::link(notRunnable, d0.book.path("link"));
+    const struct {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {"a file that may not be run", notRunnable},
+        {"a link to one", d0.book.path("link")},
+        {"a folder", QStringLiteral("/bin")},
+        {"a folder that may be entered, as a program may be run", d0.book.path()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk d;
+        QString none;
+        TTools tools(nullptr, none, *d.services);
+        tools.SetItemIndex(0);
+        tools.SetPathText(c.path);
+        d.dialogs.answer(MbResult::Ok);
+        tools.BitBtn1Click();
+        EXPECT_NE(tools.result(), QDialog::Accepted);
+        EXPECT_EQ(d.shown(), QStringList{kWrongPath});
+        EXPECT_EQ(d.dialogs.browsed, 1);
+        EXPECT_TRUE(d.tried.isEmpty()); // no player was looked for
     }
 }
 

@@ -25,7 +25,11 @@ TEST(Program, EndedFromOutsideItLeavesItsPlaceAsTheCloseBoxDoes) {
     const struct {
         const char* name;
         int signal;
-    } cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT}};
+        int before = 0; // sent first: it must not end the program
+    } cases[] = {{"SIGTERM", SIGTERM},
+                 {"SIGHUP", SIGHUP},
+                 {"SIGINT", SIGINT},
+                 {"SIGTERM after a broken pipe's SIGPIPE", SIGTERM, SIGPIPE}};
     for (const auto& c : cases) {
         QTemporaryDir config, home;
         writeFile(config.path() + "/murkel.ini",
@@ -41,6 +45,8 @@ TEST(Program, EndedFromOutsideItLeavesItsPlaceAsTheCloseBoxDoes) {
         ASSERT_TRUE(
             waitUntil([&] { return playsThroughTheSoundServer(program.processId()); }, 15000))
             << c.name;
+        if (c.before != 0)
+            ::kill(static_cast<pid_t>(program.processId()), c.before);
         ::kill(static_cast<pid_t>(program.processId()), c.signal);
         ASSERT_TRUE(program.waitForFinished(10000)) << c.name;
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.name;

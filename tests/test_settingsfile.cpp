@@ -132,8 +132,13 @@ TEST(SettingsFile, MalformedFilesReadWithoutLosingBookmarks) {
         EXPECT_EQ(read.winampPath, c.winampPath);
         EXPECT_EQ(read.zakl.top, c.zaklTop);
         EXPECT_EQ(read.bookmarks.size(), c.bookmarks);
-        // What was read writes back and reads again the same.
-        expectSame(parseBookSettings(formatBookSettings(read), base), read);
+        // What was read writes back, a caption cut to what a line holds, and reads again the
+        // same.
+        const BookSettings again = parseBookSettings(formatBookSettings(read), base);
+        ASSERT_EQ(again.bookmarks.size(), read.bookmarks.size());
+        for (size_t i = 0; i < read.bookmarks.size(); ++i)
+            EXPECT_EQ(again.bookmarks[i].caption, settingsLine(read.bookmarks[i].caption));
+        expectSame(parseBookSettings(formatBookSettings(again), base), again);
     }
 }
 
@@ -144,6 +149,38 @@ TEST(SettingsFile, LineBreaksInACaptionCannotSplitTheFile) {
     ASSERT_EQ(read.bookmarks.size(), 1u);
     EXPECT_EQ(read.bookmarks[0].caption, QStringLiteral("two lines here"));
     EXPECT_EQ(read.bookmarks[0].position, QStringLiteral("1,2"));
+}
+
+TEST(SettingsFile, ALongCaptionIsCutByWholeCharactersToFitItsLine) {
+    const QString accented = QStringLiteral("е\u0301"); // a letter and its accent, 4 bytes
+    const struct {
+        const char* name;
+        QString caption;
+        QString kept;
+    } cases[] = {
+        {"600 ASCII characters", QString(600, 'a'), QString(510, 'a')},
+        {"400 Cyrillic letters", QString(400, QChar(0x0436)), QString(255, QChar(0x0436))},
+        {"a three-byte letter across the limit", QString(509, 'a') + QStringLiteral("—b"),
+         QString(509, 'a')},
+        {"a letter outside the basic plane across it", QString(508, 'a') + QStringLiteral("😀"),
+         QString(508, 'a')},
+        {"an accent stays with its letter", QString(507, 'a') + accented, QString(507, 'a')},
+        {"pasted line breaks", QStringLiteral("a\nb\r\nc") + QString(600, 'd'),
+         QStringLiteral("a b c") + QString(505, 'd')},
+        {"what fits stays whole", QString(255, QChar(0x0436)), QString(255, QChar(0x0436))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(settingsLine(c.caption), c.kept);
+        BookSettings s;
+        s.bookmarks = {{c.caption, QString(600, '7')}};
+        const QByteArray file = formatBookSettings(s);
+        for (const QByteArray& line : file.split('\n'))
+            EXPECT_LE(line.size(), 510);
+        const BookSettings read = parseBookSettings(file, {});
+        ASSERT_EQ(read.bookmarks.size(), 1u);
+        EXPECT_EQ(read.bookmarks[0].caption, c.kept);
+    }
 }
 
 TEST(SettingsFile, TheBookIdCannotLeadOutOfTheHomeFolder) {

@@ -114,4 +114,13 @@ TEST(StartIni, TheEncodingIsDecidedOverTheLinesInUseOnly) {
     const BookDescription cut = readStartIni("start.ini", kCwd);
     EXPECT_EQ(cut.bookId, QStringLiteral("книга"));
     EXPECT_EQ(cut.caption, QStringLiteral("Заголовок"));
+
+    // Nor does a Windows-1251 letter at the read limit, which looks like a cut UTF-8 lead.
+    QByteArray cp = cp1251("книга\r\nЗаголовок\r\nstart.htm\r\nmp3\r\n1\r\n");
+    while (cp.size() < 7000)
+        cp += cp1251("ж");
+    book.write("start.ini", cp);
+    const BookDescription whole = readStartIni("start.ini", kCwd);
+    EXPECT_EQ(whole.bookId, QStringLiteral("книга"));
+    EXPECT_EQ(whole.caption, QStringLiteral("Заголовок"));
 }

@@ -67,6 +67,21 @@ TEST(Transport, AfterThePlainStopTheToggleDoesNotMoveOn) {
     ASSERT_TRUE(waitUntil([&] { return b.playback().CurrentFragment() == 1; }, 4000));
 }
 
+TEST(Transport, ForwardOrTheBarPastTheEndMovesOnToTheNextFragment) {
+    // One-second fragments: forward at once lands past the end, as does the bar at its end.
+    for (const bool bar : {false, true}) {
+        SCOPED_TRACE(bar ? "the bar" : "forward");
+        Book3 b(makeMpv);
+        bar ? b.commands().TrackChange(1000) : b.commands().ToolButton7Click();
+        // The fragment ended there: it does not start again from its beginning.
+        EXPECT_EQ(b.backend().State(), PlayerState::Stopped);
+        EXPECT_EQ(b.backend().Position(), b.backend().Length());
+        ASSERT_TRUE(waitUntil([&] { return b.playback().CurrentFragment() == 1; }, 4000));
+        EXPECT_EQ(b.backend().State(), PlayerState::Playing);
+        EXPECT_EQ(b.f.ui().Glav->text(), QStringLiteral("A - two"));
+    }
+}
+
 TEST(Transport, ThePositionBarSeeksAndATickMovesItWithoutSeeking) {
     Book3 b(makeMpv);
     b.commands().N3Click();

@@ -149,9 +149,12 @@ TEST(Volume, WithTheExternalPlayerTheSliderDrivesItAndIgnoresTheMixer) {
 TEST(Volume, WithoutASoundServerTheSliderStillMovesAndDrivesTheExternalPlayer) {
     for (bool external : {false, true}) {
         Rig rig(nullptr, external);
-        EXPECT_EQ(rig.shown, -1); // nothing to show at start-up
+        EXPECT_EQ(rig.shown, 100); // the slider shows the volume held
+        rig.volume->N17Click();    // already full
+        EXPECT_EQ(rig.shown, 100);
         rig.volume->N18Click();
         EXPECT_EQ(rig.volume->Slider(), 95);
+        EXPECT_EQ(rig.shown, 95);
         if (external) {
             EXPECT_EQ(rig.outside->volume, volumescale::SliderToRequest(95));
         }
@@ -181,7 +184,9 @@ TEST(SystemVolume, TheSliderFollowsTheSoundServerAndSetsIt) {
     EXPECT_TRUE(waitUntil([&] { return rig.volume->Slider() == 40; }, 500));
     const std::vector<int> outside = sinkVolumes();
 
-    ASSERT_EQ(pactl({"set-sink-volume", "@DEFAULT_SINK@", "65534"}).exitCode, 0);
+    ASSERT_EQ(pactl({"set-sink-volume", "@DEFAULT_SINK@", "30%"}).exitCode, 0);
+    EXPECT_TRUE(waitUntil([&] { return rig.volume->Slider() == 30; }, 500));
+    ASSERT_EQ(pactl({"set-sink-volume", "@DEFAULT_SINK@", "64880"}).exitCode, 0); // 99 %
     EXPECT_TRUE(waitUntil([&] { return rig.volume->Slider() == 99; }, 500));
     const std::vector<int> outsideCreep = sinkVolumes();
     for (int i = 0; i < 20; ++i) {
@@ -229,6 +234,19 @@ TEST(SystemVolume, TheWindowsSliderShowsAndSetsTheSystemVolume) {
             return !v.empty() && std::abs(v.front() - 45874) <= 1;
         },
         2000));
+}
+
+// No sound server: the window's slider shows what the program holds, and the keys step from it.
+TEST(Volume, WithoutASoundServerTheWindowsSliderShowsTheVolumeHeld) {
+    TempBook book;
+    book.threeFragments();
+    FormFixture f;
+    f.session().FormCreate();
+    EXPECT_EQ(f.ui().Vol->value(), 100);
+    f.commands().N17Click();
+    EXPECT_EQ(f.ui().Vol->value(), 100);
+    f.commands().N18Click();
+    EXPECT_EQ(f.ui().Vol->value(), 95);
 }
 
 TEST(Volume, AChangeThatCameWhileTheMixerWasNotFollowedIsShownAtTheNextTick) {

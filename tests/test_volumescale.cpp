@@ -73,11 +73,27 @@ TEST(VolumeScale, StepsByFiveWithinTheRange) {
     EXPECT_EQ(SliderToRequest(VolumeDown(VolumeDown(VolumeDown(100)))), 55704);
 }
 
-TEST(PulseVolume, EveryMixerValueReadsBackUnchanged) {
-    for (int v = 0; v <= 65535; ++v) {
-        const std::uint32_t p = pulsevolume::MixerToPulse(v);
-        ASSERT_LE(p, 65536u) << v;
-        ASSERT_EQ(pulsevolume::PulseToMixer(p), v) << v;
+TEST(PulseVolume, EveryWholePercentageRoundTripsBothWays) {
+    // A desktop shows p % for every volume that rounds to p; pactl writes p % truncated, most
+    // applets rounded.
+    auto desktopShows = [](std::uint32_t pulse) {
+        return static_cast<int>((std::min<std::uint32_t>(pulse, 65536) * 100 + 32768) / 65536);
+    };
+    for (int p = 0; p <= 100; ++p) {
+        SCOPED_TRACE(p);
+        const std::uint32_t written = pulsevolume::MixerToPulse(SliderToRequest(p));
+        EXPECT_EQ(desktopShows(written), p);
+        EXPECT_EQ(MixerToSlider(pulsevolume::PulseToMixer(written)), p); // and after a restart
+        for (const std::uint32_t desktop : {p * 65536u / 100, (p * 65536u + 50) / 100})
+            EXPECT_EQ(MixerToSlider(pulsevolume::PulseToMixer(desktop)), p) << desktop;
+    }
+    // Every volume in between shows as the desktop shows it, in order.
+    int previous = 0;
+    for (std::uint32_t pulse = 0; pulse <= 70000; ++pulse) {
+        const int mixer = pulsevolume::PulseToMixer(pulse);
+        ASSERT_EQ(MixerToSlider(mixer), desktopShows(pulse)) << pulse;
+        ASSERT_GE(mixer, previous) << pulse;
+        previous = mixer;
     }
 }
 
@@ -91,16 +107,18 @@ struct PulseCase {
 
 } // namespace
 
-TEST(PulseVolume, MapsToTheNearestStep) {
+TEST(PulseVolume, MapsToTheNearestStepOnTheSliderStepShown) {
     const PulseCase cases[] = {
         {"silence", 0, 0},
         {"full", 65536, 65535},
         {"amplified reads as full", 98304, 65535},
         {"half", 32768, 32768},
         {"40 % set in the desktop", 26214, 26214},
-        {"what slider 85 writes", 55705, 55704},
-        {"1 % set in the desktop", 655, 655},
-        {"one step below full rounds up", 65535, 65534},
+        {"70 % from pactl: up into the slider's step for 70", 45875, 45875},
+        {"what slider 85 writes", 55705, 55705},
+        {"1 % set in the desktop", 655, 656},
+        {"one step below full reads as full", 65535, 65535},
+        {"99.5 % shows 100 on the desktop", 65209, 65535},
     };
     for (const PulseCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,17 +131,18 @@ TEST(PulseVolume, MapsToTheNearestStep) {
 }
 
 TEST(PulseVolume, DesktopPercentagesOnTheSlider) {
-    // A desktop writes p % as p * 65536 / 100, truncated (pactl) or rounded (most applets). The
-    // slider truncates too, so some percentages show one lower, as mixer 655 -> slider 0 does.
     const PulseCase cases[] = {
         {"40 % from pactl shows 40", 26214, 40},
         {"50 % shows 50", 32768, 50},
         {"25 % shows 25", 16384, 25},
         {"100 % shows 100", 65536, 100},
         {"85 % rounded shows 85", 55706, 85},
-        {"85 % from pactl shows 84", 55705, 84},
-        {"67 % from pactl shows 66", 43909, 66},
-        {"1 % from pactl shows 0", 655, 0},
+        {"85 % from pactl shows 85", 55705, 85},
+        {"70 % from pactl shows 70", 45875, 70},
+        {"30 % from pactl shows 30", 19660, 30},
+        {"99 % from pactl shows 99", 64880, 99},
+        {"67 % from pactl shows 67", 43909, 67},
+        {"1 % from pactl shows 1", 655, 1},
         {"0 % shows 0", 0, 0},
     };
     for (const PulseCase& c : cases) {

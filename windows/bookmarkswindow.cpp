@@ -2,6 +2,7 @@
 
 #include "ui_bookmarkswindow.h"
 
+#include "bookmarks/settingsfile.h"
 #include "platform/beeper.h"
 #include "platform/guarded.h"
 #include "platform/inputshape.h"
@@ -9,6 +10,7 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyledItemDelegate>
@@ -24,6 +26,15 @@ class HotTrackDelegate : public QStyledItemDelegate {
 public:
     HotTrackDelegate(const QPersistentModelIndex& hot, QObject* parent)
         : QStyledItemDelegate(parent), hot_(hot) {}
+
+    // A caption as the settings file holds it, in the list as well as in the file.
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        if (auto* edit = qobject_cast<QLineEdit*>(editor))
+            model->setData(index, settingsLine(edit->text()), Qt::EditRole);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {

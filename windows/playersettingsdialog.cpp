@@ -112,7 +112,8 @@ void TTools::BitBtn1Click() {
                 continue;
             }
         }
-        if (!QFileInfo::exists(ui->Path->text())) {
+        // Only a program that can be run: anything else would try some other player instead.
+        if (!isExecutableFile(ui->Path->text())) {
             d.messageBox(this, kWrongPath, kCaption, MbButtons::Ok, MbIcon::Error);
             Button1Click();
             return; // stays open
