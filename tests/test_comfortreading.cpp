@@ -106,7 +106,7 @@ struct Reading {
             readerProgram(),
             ComfortReadingHost{[this] { return fragment; }, [this] { return length; },
                                [this] { return position; }, [this] { return home; },
-                               [] { return QString(); }});
+                               [] { return QString(); }, [] { return quint64{0}; }});
         EXPECT_TRUE(waitForReaderName(false, 8000)) << "a reader of an earlier test is still up";
     }
     ~Reading() {
@@ -294,7 +294,7 @@ TEST(ComfortReading, AReaderThatCannotStartEndsTheLaunchAndTheMode) {
                                                                     [] { return 1000; },
                                                                     [] { return 0; },
                                                                     [&] { return r.home; },
-                                                                    {}});
+                                                                    {}, {}});
     ASSERT_TRUE(r.toggle(2000));
     EXPECT_TRUE(waitUntil([&] { return r.reading->ReaderOn == 0; }, 1000));
 }
