@@ -254,19 +254,21 @@ TEST(SpeechService, OutlivesItsServiceAndConnectsAgainWhenItIsBack) {
     QProcess second;
     ASSERT_TRUE(files.start(second));
     // The failed request dropped the connection; a later one makes a new one. (Asked again now
-    // and then: one asked before the failure was seen would go the same way.)
+    // and then, less often than a connection is retried and than a slow service speaks: one
+    // asked before the failure was seen would go the same way.)
     QElapsedTimer asked;
     EXPECT_TRUE(waitUntil(
         [&] {
             if (readFile(said).contains("три"))
                 return true;
-            if (!asked.isValid() || asked.elapsed() > 2000) {
+            if (!asked.isValid() || asked.elapsed() > 6000) {
                 speech.Say("три");
                 asked.start();
             }
             return false;
         },
-        20000));
+        40000))
+        << readFile(said).constData();
     second.terminate();
     second.waitForFinished(3000);
 }
