@@ -4,7 +4,6 @@
 #include "winamp/externalplayer.h"
 
 #include "platform/nativepath.h"
-
 #include "platform/textcodec.h"
 
 #include <QEventLoop>
@@ -36,7 +35,7 @@ const QString kStopped = QStringLiteral("Stopped");
 
 constexpr int kPollMs = 10;
 constexpr int kRetryMs = 1000;     // after a player did not answer
-constexpr int kSilentMs = 5000;    // a player that answers nothing this long counts as gone
+constexpr int kSilentMs = 5000;    // a player that answers nothing this long is not commanded
 constexpr int kConfirmMs = 1000;   // for a player to confirm play or pause
 constexpr int kSmoothMs = 300;     // a reading this far behind the clock does not move it back
 constexpr int kRecoveredMs = 1000; // played this far past a silence, the player is over it
