@@ -37,6 +37,9 @@ public:
     virtual void Seek(int ms) = 0;
     // An external program: it is paused before a jump or a halt, as its own commands expect.
     virtual bool External() const { return false; }
+    // An external program that has left (closed or ended): it plays nothing more; State is
+    // Stopped and Position where it was last known to be.
+    virtual bool Gone() const { return false; }
     // An external program's own volume, 0..65535. The built-in player has none: its volume is
     // the system's.
     virtual void SetVolume(int volume) {}

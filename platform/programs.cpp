@@ -1,11 +1,38 @@
 #include "platform/programs.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
+
+#include <csignal>
 
 namespace ortavina {
+
+namespace {
+
+// The fields of /proc/<pid>/stat after the name (which may hold anything but the last ')'),
+// beginning with the state.
+QList<QByteArray> statFields(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.read(4096);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    return line.mid(close + 1).trimmed().split(' ');
+}
+
+// When a process started (clock ticks since boot): a process id and this name one process.
+QByteArray startTimeOf(qint64 pid) {
+    const QList<QByteArray> fields = statFields(pid);
+    return fields.size() > 19 ? fields.at(19) : QByteArray();
+}
+
+} // namespace
 
 bool isExecutableFile(const QString& path) {
     const QFileInfo info(path);
@@ -22,7 +49,22 @@ std::optional<qint64> SystemPrograms::startDetached(const QString& program,
                                  &pid) ||
         pid <= 0)
         return std::nullopt;
+    started_[pid] = startTimeOf(pid);
     return pid;
+}
+
+bool SystemPrograms::end(qint64 pid) {
+    const auto it = started_.find(pid);
+    if (it == started_.end())
+        return false;
+    const QByteArray startedAt = it->second;
+    started_.erase(it);
+    const QList<QByteArray> fields = statFields(pid);
+    // Gone, a zombie already, or the number of another process by now.
+    if (startedAt.isEmpty() || fields.isEmpty() || fields.at(0) == "Z" ||
+        startTimeOf(pid) != startedAt)
+        return false;
+    return ::kill(static_cast<pid_t>(pid), SIGTERM) == 0;
 }
 
 bool SystemPrograms::runBriefly(const QString& program, const QStringList& args, int timeoutMs) {
@@ -32,27 +74,29 @@ bool SystemPrograms::runBriefly(const QString& program, const QStringList& args,
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    // Waited for in an event loop of its own: the windows are served meanwhile.
+    QEventLoop wait;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::finished, &wait, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
     process.start(QFileInfo(program).absoluteFilePath(), args);
-    if (!process.waitForStarted(timeoutMs))
-        return false;
-    if (!process.waitForFinished(timeoutMs)) {
+    limit.start(timeoutMs);
+    if (process.state() != QProcess::NotRunning)
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(500);
         return false;
     }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.error() == QProcess::UnknownError &&
+           process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 std::optional<qint64> SystemPrograms::parentOf(qint64 pid) {
-    // /proc/<pid>/stat: "pid (name) state ppid ..."; the name may hold anything but the last ')'.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray line = stat.read(4096);
-    const qsizetype close = line.lastIndexOf(')');
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> fields = line.mid(close + 1).trimmed().split(' ');
+    // /proc/<pid>/stat: "pid (name) state ppid ...".
+    const QList<QByteArray> fields = statFields(pid);
     if (fields.size() < 2)
         return std::nullopt;
     bool ok = false;

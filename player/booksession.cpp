@@ -152,6 +152,11 @@ bool BookSession::AskForDisc() {
                                MbButtons::OkCancel, MbIcon::None) == MbResult::Ok;
 }
 
+void BookSession::PeerLost() {
+    dialogs_.messageBox(windows_.DialogParent(), texts::WinampLost, texts::SettingsCaption,
+                        MbButtons::Ok, MbIcon::Warning);
+}
+
 void BookSession::FormClose() {
     playback_.HaltForClose();
     WriteBookSettings();

@@ -114,6 +114,7 @@ public:
     // PlaybackHost.
     bool AskForDisc() override;
     void CloseProgram() override;
+    void PeerLost() override;
 
 signals:
     // The book's settings file has been read (its home and identifier are known).

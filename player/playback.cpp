@@ -62,6 +62,7 @@ void Playback::SetPlayerChoice(int mode, const QString& winampPath) {
 
 void Playback::ConnectBackend() {
     winamp_.reset();
+    peerLossTold_ = false;
     if (playerMode_ == 0)
         return;
     if (makeExternal_)
@@ -366,6 +367,15 @@ void Playback::Timer1Timer() {
     } reset{*this};
 
     PlaybackBackend& backend = Backend();
+    if (backend.Gone() && !peerLossTold_) {
+        // The external player left: the book stays where it was last known to be, marked, and
+        // the listener is told once. Nothing moves on from a fragment not seen to its end.
+        peerLossTold_ = true;
+        playRequested_ = 0;
+        view_->ShowTransport(TransportButton::Stop);
+        host_->SetBookmark();
+        host_->PeerLost();
+    }
     if (const PlayerState state = backend.State(); state != noticedState_) {
         noticedState_ = state;
         emit stateChanged(state);

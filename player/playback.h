@@ -54,6 +54,8 @@ public:
     virtual void CloseProgram() = 0;
     // A bookmark at the current place; the halting commands take one between their steps.
     virtual void SetBookmark() = 0;
+    // The external player left (closed or ended); the listener is told.
+    virtual void PeerLost() = 0;
 };
 
 // Which transport controls can be used now, as the view was told: the toolbar, its Pause button
@@ -194,6 +196,7 @@ private:
     bool mediaNotifies_ = false;  // the built-in player tells its changes
     bool winampNotifies_ = false; // the external player does
     PlayerState noticedState_ = PlayerState::NotReady;
+    bool peerLossTold_ = false; // the external player's leaving was marked and told
     int wantedSpeed_ = 10;
     int speed_ = 10;
 };

@@ -17,6 +17,7 @@ inline const QString BookmarksCaption = QStringLiteral("Закладки");
 inline const QString DeleteBookmarkQuestion = QStringLiteral("Удалить закладку \"%1\"?");
 inline const QString SettingsCaption = QStringLiteral("Настройка");
 inline const QString WinampDisabled = QStringLiteral("Поддержка Winamp отключена");
+inline const QString WinampLost = QStringLiteral("Связь с Winamp потеряна");
 inline const QString PageTooLarge =
     QStringLiteral("Страница %1 слишком велика, чтобы её показать.");
 inline const QString CantLocateFile = QStringLiteral("Can't locate file: ");

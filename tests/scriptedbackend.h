@@ -32,6 +32,7 @@ public:
     int Length() override;
     void Seek(int ms) override;
     bool External() const override { return external_; }
+    bool Gone() const override { return gone; }
     void SetVolume(int v) override { volume = v; }
     bool SetSpeed(double speed) override;
     void SetFadeLevel(double level) override { fadeLevels.push_back(level); }
@@ -39,6 +40,7 @@ public:
     // As if the device had got there by itself.
     void Force(PlayerState state, int position, std::optional<int> length = std::nullopt);
 
+    bool gone = false;              // an outside player that left
     QString loaded;                 // the file last opened
     int volume = -1;                // the last volume asked of an external player
     std::vector<QString> commands;  // what an outside player would have been told, in order

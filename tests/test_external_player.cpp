@@ -1,12 +1,17 @@
 // The external player's commands against real media players, and how it finds one.
 #include "external_peers.h"
 #include "platform/nativepath.h"
+#include "player/texts.h"
 #include "support.h"
+#include "windows/bookmarkswindow.h"
+#include "windows/playersettingsdialog.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -131,25 +136,48 @@ TEST_P(ExternalPlayer, SeekWhilePlayingMovesThePlayer) {
     EXPECT_GE(winamp->Position(), 2900);
 }
 
-TEST_P(ExternalPlayer, APlayerThatDiesReadsStoppedZeroAndOneWithoutHanging) {
+TEST_P(ExternalPlayer, APlayerThatDiesStandsStoppedWhereItWasLastKnownWithoutHanging) {
     winamp->Load(sampleBook() + kLonger);
     winamp->Play();
+    ASSERT_TRUE(waitUntil([&] { return winamp->Position() >= 1000; }, 6000));
+    const int before = winamp->Position();
     const auto pid = testBus().ownerPid(winamp->BusName());
     ASSERT_TRUE(pid);
     ::kill(static_cast<pid_t>(*pid), SIGKILL);
-    EXPECT_TRUE(waitUntil([&] { return winamp->Status() == 0; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return winamp->Gone(); }, 3000));
+    const int kept = winamp->Position();
+    EXPECT_GE(kept, before);
+    EXPECT_LE(kept, 5000);
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 50; ++i) {
         EXPECT_EQ(winamp->State(), PlayerState::Stopped);
-        EXPECT_EQ(winamp->Position(), 0);
-        EXPECT_EQ(winamp->Length(), 1);
+        EXPECT_EQ(winamp->Position(), kept);
+        EXPECT_EQ(winamp->Length(), 5000);
         winamp->Play();
         winamp->Seek(100);
         winamp->SetVolume(100);
         winamp->Load(tone);
     }
     EXPECT_LT(clock.elapsed(), 1000);
+}
+
+TEST_P(ExternalPlayer, TheWindowsAreServedWhileThePlayerTakesAFragment) {
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    QElapsedTimer clock;
+    clock.start();
+    winamp->Load(sampleBook() + kLonger);
+    const qint64 took = clock.elapsed();
+    const int during = ticks;
+    EXPECT_EQ(winamp->Length(), 5000);
+    // A load that waits on the player lets the windows' timers run meanwhile.
+    if (took >= 200) {
+        EXPECT_GT(during, 0) << "no timer ran during a load of " << took << " ms";
+    }
 }
 
 TEST_P(ExternalPlayer, AfterAFileItCannotPlayTheNextOneLoadsAndPlays) {
@@ -228,39 +256,47 @@ TEST_P(ExternalPlayer, APlayerThatAnswersLateForAMomentIsStillPlayingItsFragment
     EXPECT_EQ(winamp->State(), PlayerState::Playing);
 }
 
-TEST_P(ExternalPlayer, APlayerSilentForSecondsAnswersLikeOneThatIsGoneWithoutHanging) {
-    winamp->Load(tone);
+TEST_P(ExternalPlayer, APlayerSilentForSecondsIsNotAStoppedOneAndGoesOnWhenItWakes) {
+    winamp->Load(sampleBook() + kLonger);
     winamp->Play();
-    ASSERT_EQ(winamp->Status(), 1);
+    ASSERT_TRUE(waitUntil([&] { return winamp->Position() >= 500; }, 6000));
     Frozen frozen(*winamp);
     ASSERT_TRUE(frozen.held());
     QElapsedTimer clock;
     clock.start();
-    qint64 longest = 0;
-    bool gone = false;
-    while (!gone && clock.elapsed() < 10000)
-        longest =
-            std::max(longest, poll(*winamp, 50, [&](PlayerState state, int position, int length) {
-                         gone = state == PlayerState::Stopped && position == 0 && length == 1;
-                     }));
-    EXPECT_TRUE(gone);
-    EXPECT_GE(clock.elapsed(), 4500);
+    int misread = 0;
+    std::vector<int> late; // positions read after the first second of silence
+    const qint64 longest = poll(*winamp, 6000, [&](PlayerState state, int position, int length) {
+        misread +=
+            state != PlayerState::Playing || length != 5000 || position < 500 || position > 5000;
+        if (clock.elapsed() > 1500)
+            late.push_back(position);
+    });
+    EXPECT_EQ(misread, 0);
     EXPECT_LT(longest, 1000);
-    // Commands to it do not hang either.
-    QElapsedTimer commands;
-    commands.start();
+    // The place stands where it was heard last, not where a clock would have taken it.
+    ASSERT_FALSE(late.empty());
+    EXPECT_EQ(*std::min_element(late.begin(), late.end()),
+              *std::max_element(late.begin(), late.end()));
+    // A command to it does not hang either.
+    QElapsedTimer command;
+    command.start();
     winamp->Play();
-    winamp->Seek(100);
-    winamp->Load(tone);
-    EXPECT_LT(commands.elapsed(), 1000);
+    EXPECT_LT(command.elapsed(), 1000);
     frozen.release();
-    // Once it answers again it is used again.
+    // Awake, it plays on the same fragment (asked as the position timer would ask), and is
+    // followed to its end.
+    PeerReading awake;
     EXPECT_TRUE(waitUntil(
         [&] {
-            winamp->Load(tone);
-            return winamp->Length() == 1000;
+            EXPECT_NE(winamp->State(), PlayerState::Stopped);
+            awake = peerReading(*winamp);
+            return awake.status == QStringLiteral("Playing") &&
+                   awake.file == sampleBook() + kLonger;
         },
-        5000));
+        15000));
+    ASSERT_TRUE(waitUntil([&] { return winamp->State() == PlayerState::Stopped; }, 20000));
+    EXPECT_EQ(winamp->Position(), 5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, ExternalPlayer,
@@ -307,21 +343,53 @@ TEST(ExternalPlayerConnect, BadPathsWithNothingRunningConnectNothingAtOnce) {
     }
 }
 
-TEST(ExternalPlayerConnect, AFailedLaunchStillFindsAPlayerOfThatNameAlreadyRunning) {
+TEST(ExternalPlayerConnect, AFailedLaunchDrivesNoPlayerAlreadyRunning) {
     RunningPeer running(mpvPeer()); // on the bus as org.mpris.MediaPlayer2.mpv
     ASSERT_EQ(mediaPlayers(), QStringList{QStringLiteral("org.mpris.MediaPlayer2.mpv")});
     {
         TWinamp winamp(QStringLiteral("/nonexistent/mpv"), testBus(), testPrograms());
-        EXPECT_EQ(winamp.WinampState(), 0);
-        EXPECT_EQ(winamp.BusName(), QStringLiteral("org.mpris.MediaPlayer2.mpv"));
+        EXPECT_EQ(winamp.WinampState(), -1);
+    }
+    EXPECT_EQ(running.process.state(), QProcess::Running);
+}
+
+// The listener's own player, of the same name as the one chosen: the program starts its own copy
+// and drives that one only, and closes only that one.
+TEST(ExternalPlayerConnect, APlayerOfTheSameNameAlreadyRunningIsNeitherTakenOverNorClosed) {
+    const struct {
+        const char* name;
+        QString (*program)();
+        bool ownCopy; // the program starts a copy of its own (Audacious hands over and leaves)
+    } cases[] = {{"mpv", mpvPeer, true}, {"audacious", audaciousPeer, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningPeer running(c.program());
+        const QStringList listeners = mediaPlayers();
+        ASSERT_EQ(listeners.size(), 1);
         QTemporaryDir dir;
+        const QString sameName = dir.path() + '/' + QString::fromLatin1(c.name);
+        ASSERT_TRUE(QFile::link(c.program(), sameName));
         const QString tone = dir.path() + QStringLiteral("/tone.mp3");
         writeFile(tone, readFile(toneMp3()));
-        winamp.Load(tone);
-        EXPECT_EQ(winamp.Length(), 1000);
+        {
+            TWinamp winamp(sameName, testBus(), testPrograms());
+            EXPECT_EQ(winamp.WinampState(), c.ownCopy ? 0 : -1);
+            EXPECT_FALSE(listeners.contains(winamp.BusName()));
+            if (winamp.WinampState() == 0) {
+                winamp.Load(tone);
+                winamp.Play();
+                EXPECT_EQ(peerReading(winamp).file, tone);
+            }
+            MprisPeer theirs(testBus(), testBus().owner(listeners.front()), 1000);
+            EXPECT_NE(theirs.read().file, tone);
+        }
+        // The copy it started is gone with it, and nothing else.
+        EXPECT_TRUE(waitUntil([&] { return mediaPlayers() == listeners; }, 8000))
+            << mediaPlayers().join(' ').toStdString();
+        waitUntil([] { return false; }, 300);
+        EXPECT_EQ(mediaPlayers(), listeners);
+        EXPECT_EQ(running.process.state(), QProcess::Running);
     }
-    // connected, so closed with the controller
-    EXPECT_TRUE(running.process.waitForFinished(5000));
 }
 
 TEST(ExternalPlayerConnect, APlayerOfAnotherNameIsLeftAlone) {
@@ -355,8 +423,6 @@ TEST(ExternalPlayerConnect, AProgramThatNeverTakesABusNameIsGivenAboutTenSeconds
 } // namespace
 
 TEST_P(ExternalPlayer, AFragmentWhoseNameIsNotUtf8ReachesThePlayerAsItIs) {
-    if (QString::fromLatin1(GetParam().name) != QLatin1String("mpv"))
-        GTEST_SKIP() << "loads through its command line, which takes text";
     const QByteArray name = QFile::encodeName(dir.path()) + '/' + cp1251("часть.mp3");
     ASSERT_TRUE(QFile::copy(toneMp3(), dir.path() + "/raw.tmp"));
     ASSERT_EQ(::rename(QFile::encodeName(dir.path() + "/raw.tmp").constData(), name.constData()),
@@ -367,3 +433,113 @@ TEST_P(ExternalPlayer, AFragmentWhoseNameIsNotUtf8ReachesThePlayerAsItIs) {
     EXPECT_EQ(winamp->State(), PlayerState::Playing);
     EXPECT_EQ(peerReading(*winamp).file, fromNative(name));
 }
+
+namespace {
+
+// A book of three five-second fragments played by the real player the listener chose.
+struct PeerBook {
+    explicit PeerBook(const QString& program)
+        : f({}, [](const QString& path) -> std::unique_ptr<PlaybackBackend> {
+              waitForNoPlayers();
+              auto winamp = std::make_unique<TWinamp>(path, testBus(), testPrograms());
+              if (winamp->WinampState() != 0)
+                  return nullptr;
+              return winamp;
+          }) {
+        book.startIni({"peer", "Внешний", "start.htm", "mp3"});
+        book.pages();
+        for (const char* name : {"mp3/1.mp3", "mp3/2.mp3", "mp3/3.mp3"})
+            book.write(QString::fromLatin1(name), readFile(sampleBook() + kLonger));
+        // The first start asks which player: this one (its trial run heard).
+        f.dialogs.onExec = [program](QDialog& dialog) {
+            auto& tools = static_cast<TTools&>(dialog);
+            tools.SetItemIndex(0);
+            tools.SetPathText(program);
+            tools.accept();
+            return tools.result();
+        };
+        f.session().FormCreate();
+    }
+    TWinamp& peer() { return static_cast<TWinamp&>(f.backend()); }
+    QString fragment(int index) { return f.playback().FragmentFiles().at(index); }
+    TempBook book;
+    FormFixture f;
+};
+
+class ExternalBook : public ::testing::TestWithParam<PeerKind> {};
+
+} // namespace
+
+TEST_P(ExternalBook, AFrozenPlayerKeepsItsFragmentAndGoesOnWhenItWakes) {
+    PeerBook b(GetParam().program());
+    ASSERT_EQ(b.f.playback().PlayerMode(), 1);
+    ASSERT_TRUE(waitUntil([&] { return b.f.backend().Position() >= 500; }, 8000));
+    {
+        Frozen frozen(b.peer());
+        ASSERT_TRUE(frozen.held());
+        // Six seconds without an answer, the position timer asking all the while.
+        waitUntil([&] { return b.f.playback().CurrentFragment() != 0; }, 6000);
+        EXPECT_EQ(b.f.playback().CurrentFragment(), 0);
+        EXPECT_EQ(b.f.backend().State(), PlayerState::Playing);
+    }
+    // Awake, it plays the fragment the window shows, and a bookmark marks the place it plays.
+    // (A player that wakes may answer slowly for a while.)
+    PeerReading awake;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            awake = peerReading(b.peer());
+            return awake.status == QStringLiteral("Playing") && awake.file == b.fragment(0) &&
+                   std::abs(b.f.backend().Position() - awake.positionUs / 1000) < 500;
+        },
+        15000))
+        << awake.status.toStdString() << " " << awake.file.toStdString() << " at "
+        << awake.positionUs / 1000 << " ms, shown at " << b.f.backend().Position();
+    b.f.commands().N8Click();
+    const int heard = static_cast<int>(awake.positionUs / 1000);
+    ASSERT_GE(b.f.zakl()->Count(), 1);
+    const QString place = TZakl::PositionText(b.f.zakl()->Item(0));
+    EXPECT_EQ(place.section(',', 0, 0), QStringLiteral("0"));
+    EXPECT_NEAR(place.section(',', 1).toInt(), heard, 1000) << place.toStdString();
+    // Seen to its end, the book moves on as it should.
+    ASSERT_TRUE(waitUntil([&] { return b.f.playback().CurrentFragment() == 1; }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return peerReading(b.peer()).file == b.fragment(1); }, 5000));
+    EXPECT_TRUE(b.f.dialogs.messages.empty());
+}
+
+TEST_P(ExternalBook, APlayerKilledOrClosedKeepsThePlaceMarksItAndSaysSoOnce) {
+    for (const bool killed : {true, false}) {
+        SCOPED_TRACE(killed ? "killed" : "closed by the listener");
+        PeerBook b(GetParam().program());
+        ASSERT_EQ(b.f.playback().PlayerMode(), 1);
+        ASSERT_TRUE(waitUntil([&] { return b.f.backend().Position() >= 1500; }, 8000));
+        const int before = b.f.backend().Position();
+        const QString name = b.peer().BusName();
+        if (killed) {
+            const auto pid = testBus().ownerPid(name);
+            ASSERT_TRUE(pid);
+            ::kill(static_cast<pid_t>(*pid), SIGKILL);
+        } else {
+            testBus().call(name, QStringLiteral("/org/mpris/MediaPlayer2"),
+                           QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"), {},
+                           1000);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !b.f.dialogs.messages.empty(); }, 5000));
+        waitUntil([] { return false; }, 500); // the position timer goes on meanwhile
+        ASSERT_EQ(b.f.dialogs.messages.size(), 1u);
+        EXPECT_EQ(b.f.dialogs.messages[0].text, texts::WinampLost);
+        EXPECT_EQ(b.f.dialogs.messages[0].caption, texts::SettingsCaption);
+        EXPECT_EQ(b.f.playback().CurrentFragment(), 0);
+        EXPECT_EQ(b.f.playback().PlayRequested(), 0);
+        ASSERT_EQ(b.f.zakl()->Count(), 1);
+        const QString place = TZakl::PositionText(b.f.zakl()->Item(0));
+        EXPECT_EQ(place.section(',', 0, 0), QStringLiteral("0"));
+        EXPECT_GE(place.section(',', 1).toInt(), before);
+        EXPECT_LE(place.section(',', 1).toInt(), 5000);
+        EXPECT_TRUE(readFile(b.f.settingsFile()).contains(("\n" + place + "\n").toUtf8()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, ExternalBook,
+                         ::testing::Values(PeerKind{"mpv", mpvPeer},
+                                           PeerKind{"audacious", audaciousPeer}),
+                         [](const auto& p) { return std::string(p.param.name); });

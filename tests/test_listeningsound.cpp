@@ -48,6 +48,25 @@ int streamLevel() {
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+// The test speech service: what it is given to say goes to a file instead of a voice.
+struct SpeechServiceFiles {
+    QTemporaryDir dir;
+    QString said = dir.path() + "/said.log";
+    QString socket = dir.path() + "/speechd.sock";
+    // Starts it on socket; false when it does not come up.
+    bool start(QProcess& service) const {
+        QFile::remove(socket);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ORTAVINA_SPEECH_LOG", said);
+        service.setProcessEnvironment(env);
+        service.start(QStandardPaths::findExecutable("speech-dispatcher"),
+                      {"-s", "-t", "0", "-c", "unix_socket", "-S", socket, "-P",
+                       dir.path() + "/pid", "-L", dir.path(), "-C",
+                       QStringLiteral(ORTAVINA_SOURCE_DIR "/tests/speechd")});
+        return waitUntil([&] { return QFile::exists(socket); }, 5000);
+    }
+};
+
 bool soundServerHere() {
     return QProcess::execute("pactl", {"info"}) == 0;
 }
@@ -175,22 +194,16 @@ TEST(SpeechService, TextReachesSpeechDispatcherAndAnAbsentOneIsToldOf) {
     const QString daemon = QStandardPaths::findExecutable("speech-dispatcher");
     if (daemon.isEmpty())
         GTEST_SKIP() << "no speech-dispatcher";
-    QTemporaryDir dir;
-    const QString said = dir.path() + "/said.log";
-    const QString socket = dir.path() + "/speechd.sock";
+    SpeechServiceFiles files;
+    const QString& said = files.said;
+    const QString& socket = files.socket;
     QProcess service;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ORTAVINA_SPEECH_LOG", said);
-    service.setProcessEnvironment(env);
-    service.start(daemon,
-                  {"-s", "-t", "0", "-c", "unix_socket", "-S", socket, "-P", dir.path() + "/pid",
-                   "-L", dir.path(), "-C", QStringLiteral(ORTAVINA_SOURCE_DIR "/tests/speechd")});
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(socket); }, 5000));
+    ASSERT_TRUE(files.start(service));
 
     for (const bool present : {true, false}) {
         SCOPED_TRACE(present ? "present" : "absent");
         qputenv("SPEECHD_ADDRESS",
-                ("unix_socket:" + (present ? socket : dir.path() + "/none.sock")).toUtf8());
+                ("unix_socket:" + (present ? socket : files.dir.path() + "/none.sock")).toUtf8());
         SpeechDispatcher speech;
         QSignalSpy told(&speech, &Speech::availabilityChanged);
         QElapsedTimer clock;
@@ -218,19 +231,9 @@ TEST(SpeechService, OutlivesItsServiceAndConnectsAgainWhenItIsBack) {
     const QString daemon = QStandardPaths::findExecutable("speech-dispatcher");
     if (daemon.isEmpty())
         GTEST_SKIP() << "no speech-dispatcher";
-    QTemporaryDir dir;
-    const QString said = dir.path() + "/said.log";
-    const QString socket = dir.path() + "/speechd.sock";
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ORTAVINA_SPEECH_LOG", said);
-    auto start = [&](QProcess& service) {
-        QFile::remove(socket);
-        service.setProcessEnvironment(env);
-        service.start(daemon, {"-s", "-t", "0", "-c", "unix_socket", "-S", socket, "-P",
-                               dir.path() + "/pid", "-L", dir.path(), "-C",
-                               QStringLiteral(ORTAVINA_SOURCE_DIR "/tests/speechd")});
-        return waitUntil([&] { return QFile::exists(socket); }, 5000);
-    };
+    SpeechServiceFiles files;
+    const QString& said = files.said;
+    const QString& socket = files.socket;
     qputenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).toUtf8());
     struct Unset {
         ~Unset() { qunsetenv("SPEECHD_ADDRESS"); }
@@ -239,7 +242,7 @@ TEST(SpeechService, OutlivesItsServiceAndConnectsAgainWhenItIsBack) {
     SpeechDispatcher speech;
     {
         QProcess first;
-        ASSERT_TRUE(start(first));
+        ASSERT_TRUE(files.start(first));
         speech.Say("один");
         ASSERT_TRUE(waitUntil([&] { return readFile(said).contains("один"); }, 5000));
         first.kill();
@@ -249,21 +252,23 @@ TEST(SpeechService, OutlivesItsServiceAndConnectsAgainWhenItIsBack) {
     speech.Say("два");
     speech.Say("два");
     QProcess second;
-    ASSERT_TRUE(start(second));
+    ASSERT_TRUE(files.start(second));
     // The failed request dropped the connection; a later one makes a new one. (Asked again now
-    // and then: one asked before the failure was seen would go the same way.)
+    // and then, less often than a connection is retried and than a slow service speaks: one
+    // asked before the failure was seen would go the same way.)
     QElapsedTimer asked;
     EXPECT_TRUE(waitUntil(
         [&] {
             if (readFile(said).contains("три"))
                 return true;
-            if (!asked.isValid() || asked.elapsed() > 2000) {
+            if (!asked.isValid() || asked.elapsed() > 6000) {
                 speech.Say("три");
                 asked.start();
             }
             return false;
         },
-        20000));
+        40000))
+        << readFile(said).constData();
     second.terminate();
     second.waitForFinished(3000);
 }

@@ -66,6 +66,8 @@ struct RecordingHost : PlaybackHost, PlaybackView {
         PlaybackBackend& b = playback->Backend();
         bookmarks.emplace_back(b.State(), b.Position());
     }
+    int peerLost = 0;
+    void PeerLost() override { ++peerLost; }
 };
 
 // A book of one-second fragments in two chapters, played on the scripted clock.
@@ -216,6 +218,30 @@ TEST(Playback, AJumpToOrPastTheEndEndsTheFragmentAndTheBookMovesOn) {
     EXPECT_EQ(b.playback->CurrentFragment(), 0);
     EXPECT_EQ(b.device().State(), PlayerState::Stopped);
     EXPECT_EQ(b.device().Position(), 60000);
+}
+
+TEST(Playback, AnExternalPlayerThatLeftKeepsThePlaceMarksItAndIsToldOfOnce) {
+    Bench b(true);
+    ASSERT_TRUE(b.playback->OpenFragment(1));
+    b.device().Force(PlayerState::Playing, 2500, 60000);
+    b.tick(10);
+    // Gone: it stands stopped where it was last known to be.
+    b.device().gone = true;
+    b.device().Force(PlayerState::Stopped, 2600, 60000);
+    for (int i = 0; i < 5; ++i)
+        b.tick(10);
+    EXPECT_EQ(b.playback->CurrentFragment(), 1); // nothing moved on
+    EXPECT_EQ(b.playback->PlayRequested(), 0);
+    EXPECT_EQ(b.host.transport, TransportButton::Stop);
+    ASSERT_EQ(b.host.bookmarks.size(), 1u);
+    EXPECT_EQ(b.host.bookmarks[0], std::pair(PlayerState::Stopped, 2600));
+    EXPECT_EQ(b.host.peerLost, 1);
+    // A player connected afresh may be lost again, and is told of again.
+    b.playback->ConnectBackend();
+    ASSERT_TRUE(b.playback->OpenFragment(1));
+    b.device().gone = true;
+    b.tick(10);
+    EXPECT_EQ(b.host.peerLost, 2);
 }
 
 TEST(Playback, StopWithBookmarkTakesItWhereThePlayerHaltedThenRewinds) {

@@ -21,14 +21,6 @@ bool startedBy(Programs& programs, qint64 pid, qint64 launched) {
     return false;
 }
 
-// org.mpris.MediaPlayer2.<program> or, for a second instance, org.mpris.MediaPlayer2.<program>.<x>
-bool namedAfter(const QString& busName, const QString& fileName) {
-    if (fileName.isEmpty() || !busName.startsWith(QLatin1String(MprisPeer::kPrefix)))
-        return false;
-    const QString rest = busName.mid(qsizetype(qstrlen(MprisPeer::kPrefix)));
-    return rest == fileName || rest.startsWith(fileName + QLatin1Char('.'));
-}
-
 } // namespace
 
 TWinamp::TWinamp(const QString& winampPath, SessionBus& bus, Programs& programs, Timing timing)
@@ -37,26 +29,25 @@ TWinamp::TWinamp(const QString& winampPath, SessionBus& bus, Programs& programs,
 }
 
 TWinamp::~TWinamp() {
-    if (winampState_ == 0 && peer_ && peer_->alive() && offer_.quit)
-        peer_->quit();
+    // Only the player this program started is closed; it is ended when it does not close itself.
+    const bool closed = usable() && offer_.quit && peer_->quit();
+    if (!closed && launched_)
+        programs_.end(*launched_);
 }
 
 void TWinamp::connectTo(const QString& path) {
     if (!bus_.connected())
         return;
-    const QString fileName = QFileInfo(path).fileName();
-    const auto pid = programs_.startDetached(path, {});
+    // Nothing started, nothing to drive: a player already running is the listener's own.
+    launched_ = programs_.startDetached(path, {});
+    if (!launched_)
+        return;
+    program_ = QFileInfo(path).absoluteFilePath();
     std::optional<QString> found;
-    if (!pid) {
-        // Nothing started: only a player that is already running can still be used.
-        found = findPeer(fileName, std::nullopt);
-    } else {
-        program_ = QFileInfo(path).absoluteFilePath();
-        for (int attempt = 0; attempt < timing_.attempts && !found; ++attempt) {
-            found = findPeer(fileName, pid);
-            if (!found)
-                QThread::msleep(static_cast<unsigned long>(timing_.pauseMs));
-        }
+    for (int attempt = 0; attempt < timing_.attempts && !found; ++attempt) {
+        found = findPeer(*launched_);
+        if (!found)
+            QThread::msleep(static_cast<unsigned long>(timing_.pauseMs));
     }
     if (!found)
         return;
@@ -75,28 +66,18 @@ void TWinamp::connectTo(const QString& path) {
     winampState_ = 0;
 }
 
-std::optional<QString> TWinamp::findPeer(const QString& fileName, std::optional<qint64> pid) {
-    QStringList candidates;
-    QStringList byName;
+// A player's bus name whose connection belongs to the launched process (its bus connection's
+// process id), or to a process it started.
+std::optional<QString> TWinamp::findPeer(qint64 pid) {
     for (const QString& name : bus_.names()) {
         if (!name.startsWith(QLatin1String(MprisPeer::kPrefix)))
             continue;
-        if (pid) {
-            const auto owner = bus_.ownerPid(name);
-            if (owner && startedBy(programs_, *owner, *pid)) {
-                candidates.append(name);
-                continue;
-            }
-        }
-        if (namedAfter(name, fileName))
-            byName.append(name);
-    }
-    candidates += byName;
-    for (const QString& name : candidates) {
+        const auto owner = bus_.ownerPid(name);
+        if (!owner || !startedBy(programs_, *owner, pid))
+            continue;
         const auto offer = MprisPeer::probe(bus_, name, timing_.callMs);
-        // A player that cannot be told what to play is of no use: without OpenUri the file goes
-        // through the program's own command line, which needs a program that could be started.
-        if (offer && offer->control && (offer->openUri || !program_.isEmpty())) {
+        // A player that cannot be commanded is of no use.
+        if (offer && offer->control) {
             offer_ = *offer;
             return name;
         }

@@ -4,12 +4,15 @@
 #include "winamp/externalplayer.h"
 
 #include "platform/nativepath.h"
+#include "platform/textcodec.h"
 
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <climits>
 #include <cstdlib>
@@ -31,10 +34,30 @@ const QString kPaused = QStringLiteral("Paused");
 const QString kStopped = QStringLiteral("Stopped");
 
 constexpr int kPollMs = 10;
-constexpr int kRetryMs = 1000;   // after a player did not answer
-constexpr int kSilentMs = 5000;  // a player that answers nothing this long counts as gone
-constexpr int kConfirmMs = 1000; // for a player to confirm play or pause
-constexpr int kSmoothMs = 300;   // a reading this far behind the clock does not move it back
+constexpr int kRetryMs = 1000;     // after a player did not answer
+constexpr int kSilentMs = 5000;    // a player that answers nothing this long is not commanded
+constexpr int kConfirmMs = 1000;   // for a player to confirm play or pause
+constexpr int kSmoothMs = 300;     // a reading this far behind the clock does not move it back
+constexpr int kRecoveredMs = 1000; // played this far past a silence, the player is over it
+constexpr int kDroppedMs = 3000;   // a fragment left this far before its end was not finished
+
+// file:// and the bytes of an absolute path, each outside the unreserved set percent-encoded.
+QByteArray fileUrl(const QByteArray& path) {
+    return "file://" + path.toPercentEncoding("/");
+}
+
+// Marks a command under way for as long as it runs.
+class Busy {
+public:
+    explicit Busy(bool& flag) : flag_(flag), was_(std::exchange(flag, true)) {}
+    ~Busy() { flag_ = was_; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
 
 } // namespace
 
@@ -42,21 +65,53 @@ bool TWinamp::usable() const {
     return winampState_ == 0 && peer_ && peer_->alive();
 }
 
-// A player that is busy (a loaded machine) answers late now and then; only one that stays silent
-// answers like one that is gone.
+bool TWinamp::Gone() const {
+    return winampState_ == 0 && peer_ && !peer_->alive();
+}
+
+// A player that is busy (a loaded machine) answers late now and then; one that stays silent is
+// not commanded until it answers again. Either way it is not a stopped player: the mirror keeps
+// its last state.
 bool TWinamp::answering() const {
     return usable() && reading_.ok && !(lateSince_.isValid() && lateSince_.elapsed() >= kSilentMs);
+}
+
+// The player left the bus (closed or ended): the fragment stands where it was last known to be.
+void TWinamp::noticeLoss() {
+    if (lost_ || !Gone())
+        return;
+    lost_ = true;
+    if (mode_ != Mode::Stopped)
+        stopPos_ = currentPosition();
+    mode_ = Mode::Stopped;
+    heldPos_.reset();
+    silentAt_.reset();
+}
+
+// Waits while the windows are drawn and timers run; what the user types or clicks waits.
+void TWinamp::serve(int ms) {
+    QEventLoop wait;
+    QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 PeerReading TWinamp::ask() {
     const PeerReading r = peer_->read();
     if (r.ok) {
         failedAt_.invalidate();
+        // Awake again: where it was last heard is kept until it has played on from there.
+        if (lateSince_.isValid() && silentAt_)
+            wokenPlace_ = silentAt_;
         lateSince_.invalidate();
+        silentAt_.reset();
     } else {
         failedAt_.restart();
-        if (!lateSince_.isValid())
+        if (!lateSince_.isValid()) {
             lateSince_.start();
+            // Only what played up to the last answer is known to have been heard.
+            if (mode_ == Mode::Playing)
+                silentAt_ = currentPosition();
+        }
     }
     return r;
 }
@@ -81,8 +136,10 @@ void TWinamp::setBase(int ms) {
 }
 
 void TWinamp::refresh(bool force) {
+    if (busy_)
+        return; // a command under way reads the player itself
     if (!usable()) {
-        reading_ = {};
+        noticeLoss();
         return;
     }
     if (!force && !dirty_ && readAt_.isValid() && readAt_.elapsed() < timing_.refreshMs)
@@ -98,7 +155,30 @@ void TWinamp::refresh(bool force) {
         return;
     dirty_ = false;
     reading_ = r;
+    // Heard well past where it fell silent: it got over the silence.
+    if (wokenPlace_ && ours(r) && r.status == kPlaying &&
+        r.positionUs / 1000 >= qint64{*wokenPlace_} + kRecoveredMs)
+        wokenPlace_.reset();
+    if (droppedWhileSilent(r)) {
+        // The player could not keep up while silent and let the fragment go long before its
+        // end (mpv takes such an underrun for the end of the file): it was not finished, and
+        // goes on from where it was last heard.
+        const int place = *wokenPlace_;
+        wokenPlace_.reset();
+        const Busy busy(busy_);
+        stopPos_ = place;
+        mode_ = Mode::Stopped;
+        heldPos_.reset();
+        startStopped();
+        return;
+    }
     follow(r);
+}
+
+bool TWinamp::droppedWhileSilent(const PeerReading& r) const {
+    if (!wokenPlace_ || mode_ != Mode::Playing || lengthUs_ < 0)
+        return false;
+    return (!ours(r) || r.status == kStopped) && lengthMs() - *wokenPlace_ > kDroppedMs;
 }
 
 void TWinamp::follow(const PeerReading& r) {
@@ -149,7 +229,7 @@ TWinamp::awaitReading(const std::function<bool(const PeerReading&)>& pred, int m
         }
         if (clock.elapsed() >= ms)
             return std::nullopt;
-        QThread::msleep(kPollMs);
+        serve(kPollMs);
     }
 }
 
@@ -182,8 +262,7 @@ bool TWinamp::putFragmentOnPeer() {
     std::optional<PeerReading> r;
     if (loadWay_ == LoadWay::OpenUri) {
         // Built from the name's bytes, so that a name that is not UTF-8 reaches the player as is.
-        const QString url =
-            QString::fromLatin1("file://" + toNative(fragment_).toPercentEncoding("/"));
+        const QString url = QString::fromLatin1(fileUrl(toNative(fragment_)));
         if (!send(QStringLiteral("OpenUri"), {url}))
             return false;
         // Paused before the first sound.
@@ -207,7 +286,11 @@ bool TWinamp::putFragmentOnPeer() {
         const double volume = reading_.volume;
         if (volume > 0)
             peer_->setVolume(0);
-        if (programs_.runBriefly(program_, {fragment_}, timing_.settleMs))
+        // A command line takes text: a name that is not UTF-8 goes as an address of its bytes.
+        const QByteArray native = toNative(fragment_);
+        const QString argument =
+            isValidUtf8(native) ? fragment_ : QString::fromLatin1(fileUrl(native));
+        if (programs_.runBriefly(program_, {argument}, timing_.settleMs))
             r = awaitReading(
                 [this](const PeerReading& p) { return ours(p) && p.status != kStopped; },
                 timing_.settleMs);
@@ -269,7 +352,7 @@ int TWinamp::currentPosition() const {
         ms = heldPos_ ? *heldPos_ : static_cast<int>(reading_.positionUs / 1000);
         break;
     case Mode::Playing:
-        ms = static_cast<int>(clock_.Now(true) / 1000);
+        ms = silentAt_ ? *silentAt_ : static_cast<int>(clock_.Now(true) / 1000);
         break;
     }
     if (lengthUs_ >= 0)
@@ -279,8 +362,6 @@ int TWinamp::currentPosition() const {
 
 int TWinamp::Status() {
     refresh(false);
-    if (!answering())
-        return 0;
     switch (mode_) {
     case Mode::Playing:
         return 1;
@@ -293,6 +374,9 @@ int TWinamp::Status() {
 }
 
 PlayerState TWinamp::State() {
+    // A fragment being opened or started is not one that stopped: nothing moves on from it.
+    if (busy_ && mode_ == Mode::Stopped)
+        return PlayerState::Opened;
     switch (Status()) {
     case 1:
         return PlayerState::Playing;
@@ -305,12 +389,12 @@ PlayerState TWinamp::State() {
 
 int TWinamp::Position() {
     refresh(false);
-    return answering() ? currentPosition() : 0;
+    return currentPosition();
 }
 
 int TWinamp::Length() {
     refresh(false);
-    if (!answering() || fragment_.isEmpty())
+    if (fragment_.isEmpty())
         return 1;
     return lengthUs_ < 0 ? -1000 : lengthMs();
 }
@@ -335,15 +419,19 @@ bool TWinamp::SetSpeed(double speed) {
 }
 
 void TWinamp::Load(const QString& path) {
+    if (busy_)
+        return;
     refresh(true);
     if (!answering())
         return;
+    const Busy busy(busy_);
     fragment_ = fromNative(absoluteNative(path));
     fragmentCanonical_ = canonical(fragment_);
     mode_ = Mode::Stopped;
     stopPos_ = 0;
     lengthUs_ = -1;
     heldPos_.reset();
+    wokenPlace_.reset();
     if (!putFragmentOnPeer()) {
         // Not taken: the previous fragment must not stay ready to play in its place.
         peer_->command(QStringLiteral("Stop"));
@@ -352,9 +440,12 @@ void TWinamp::Load(const QString& path) {
 }
 
 void TWinamp::Play() {
+    if (busy_)
+        return;
     refresh(true);
     if (!answering() || fragment_.isEmpty())
         return;
+    const Busy busy(busy_);
     switch (mode_) {
     case Mode::Playing:
         return;
@@ -368,6 +459,10 @@ void TWinamp::Play() {
     case Mode::Stopped:
         break;
     }
+    startStopped();
+}
+
+void TWinamp::startStopped() {
     // From the end, a fragment plays again from its start.
     const int target = lengthUs_ >= 0 && stopPos_ >= lengthMs() ? 0 : stopPos_;
     if (!(ours(reading_) && reading_.status == kPaused) && !putFragmentOnPeer())
@@ -384,9 +479,12 @@ void TWinamp::Play() {
 }
 
 void TWinamp::Pause() {
+    if (busy_)
+        return;
     refresh(true);
     if (!answering())
         return;
+    const Busy busy(busy_);
     if (mode_ == Mode::Playing) {
         if (commandAndAwait(QStringLiteral("Pause"), kPaused))
             mode_ = Mode::Paused;
@@ -401,9 +499,12 @@ void TWinamp::Pause() {
 
 // The player is only paused: its own stop would forget the place, or the file.
 void TWinamp::Stop() {
+    if (busy_)
+        return;
     refresh(true);
     if (!answering() || mode_ == Mode::Stopped)
         return;
+    const Busy busy(busy_);
     if (mode_ == Mode::Playing) {
         const int playedTo = currentPosition();
         if (!commandAndAwait(QStringLiteral("Pause"), kPaused))
@@ -418,9 +519,12 @@ void TWinamp::Stop() {
 }
 
 void TWinamp::Seek(int ms) {
+    if (busy_)
+        return;
     refresh(true);
     if (!answering() || fragment_.isEmpty())
         return;
+    const Busy busy(busy_);
     ms = std::max(ms, 0);
     const bool known = lengthUs_ >= 0;
     if (mode_ == Mode::Stopped) {

@@ -27,8 +27,8 @@ public:
         int refreshMs = 250; // a reading is trusted this long while nothing is announced
     };
 
-    // Launches the player at winampPath (or finds one already running) and connects to it.
-    // WinampState() tells the outcome.
+    // Launches the player at winampPath and connects to the player that process puts on the
+    // bus; a player it did not start is never driven. WinampState() tells the outcome.
     TWinamp(const QString& winampPath, SessionBus& bus, Programs& programs, Timing timing);
     TWinamp(const QString& winampPath, SessionBus& bus, Programs& programs)
         : TWinamp(winampPath, bus, programs, Timing{}) {}
@@ -57,15 +57,20 @@ public:
     int Length() override;
     void Seek(int ms) override;
     bool External() const override { return true; }
+    bool Gone() const override;
 
 private:
     enum class Mode { Stopped, Playing, Paused };
     enum class LoadWay { OpenUri, CommandLine };
 
     void connectTo(const QString& path);
-    std::optional<QString> findPeer(const QString& fileName, std::optional<qint64> pid);
+    std::optional<QString> findPeer(qint64 pid);
     bool usable() const;
     bool answering() const;
+    void noticeLoss();
+    bool droppedWhileSilent(const PeerReading& r) const;
+    void startStopped(); // puts the fragment on the player and plays it from where it stands
+    void serve(int ms);
     PeerReading ask();
     void refresh(bool force);
     void follow(const PeerReading& r);
@@ -84,6 +89,7 @@ private:
     SessionBus& bus_;
     Programs& programs_;
     QString program_;
+    std::optional<qint64> launched_; // the process started for the player
     int winampState_ = -1;
     QString busName_;
     std::unique_ptr<MprisPeer> peer_;
@@ -101,8 +107,12 @@ private:
     PositionClock clock_; // the playing position between readings
     QElapsedTimer readAt_;
     bool dirty_ = true;
-    QElapsedTimer failedAt_;  // the last question left unanswered
-    QElapsedTimer lateSince_; // the first of the questions unanswered since the last answer
+    QElapsedTimer failedAt_;        // the last question left unanswered
+    QElapsedTimer lateSince_;       // the first of the questions unanswered since the last answer
+    std::optional<int> silentAt_;   // where a playing fragment was when the player fell silent
+    std::optional<int> wokenPlace_; // where it was last heard before a silence it woke from
+    bool busy_ = false;             // a command waits for the player (the windows are served)
+    bool lost_ = false;             // the player left the bus
 };
 
 } // namespace ortavina
