@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +13,11 @@
 #include <optional>
 
 namespace ortavina {
+
+// What the window system was asked and told, for finding a misplaced window afterwards
+// (QT_LOGGING_RULES="ortavina.docking.debug=true").
+Q_LOGGING_CATEGORY(lcDocking, "ortavina.docking", QtWarningMsg)
+
 namespace {
 
 QRect unplaced(const QWidget* window) {
@@ -47,6 +53,8 @@ public:
         keepSize_ = keepSize;
         if (window_->testAttribute(Qt::WA_WState_Created))
             frame_ = frameExtents(window_);
+        qCDebug(lcDocking) << window_->objectName() << "place" << outer << "frame" << frame_
+                           << "created" << window_->testAttribute(Qt::WA_WState_Created);
         if (frame_) {
             setClient(outer);
             return;
@@ -97,6 +105,8 @@ private:
         if (!window_ || !window_->isVisible())
             return;
         const std::optional<QMargins> frame = frameExtents(window_);
+        qCDebug(lcDocking) << window_->objectName() << "frame" << frame << "wanted" << wanted_
+                           << "client" << window_->geometry();
         if (!frame)
             return;
         if (wanted_) {

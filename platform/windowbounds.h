@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QRect>
 
 class QWidget;
 
 namespace ortavina {
+
+// The placing of top-level windows and their docking, told at debug level.
+Q_DECLARE_LOGGING_CATEGORY(lcDocking)
 
 // A top-level window's outer bounds (frame included), as stored in the settings file. On X11
 // the frame is known only once the window manager has framed the window (after it is mapped):

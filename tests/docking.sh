@@ -67,6 +67,8 @@ shifted() { # "x,y ..." each moved by $2,$3
 }
 abs_positions() { echo "$(pos "$ZAKL") $(pos "$HTML") $(pos "$INFO")"; }
 
+# What the player asked of the window manager and was told, shown when a check fails.
+export QT_LOGGING_RULES="ortavina.docking.debug=true"
 printf '0,\n' >"$SETTINGS" # the built-in player is chosen: no question waits for an answer
 start_player
 find_windows
@@ -167,4 +169,8 @@ expect "restored, the docked satellites follow the main window" \
 expect "restored, the undocked one stays" "$zakl_before" "$(pos "$ZAKL")"
 close_player
 
+if [ "$FAILED" != 0 ]; then
+  echo "== the player's log"
+  cat "$WORK/program.log"
+fi
 exit "$FAILED"

@@ -86,7 +86,7 @@ TEST(Settings, WhatIsWrittenIsReadBack) {
         first.f.home.setAutoRemove(false);
         first.playback().SetPlayerChoice(0, QStringLiteral("/opt/a,b/player"));
         first.session().SetSoundConfirm(1);
-        first.form().move(-50, 4000);
+        setOuterPosition(&first.form(), QPoint(-50, 4000));
         setOuterBounds(&first.zakl(), QRect(-300, -200, 250, 120));
         first.html()->hide();
         setOuterBounds(first.info(), QRect(900, 10, 300, 400));

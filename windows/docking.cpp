@@ -136,6 +136,7 @@ bool Docking::becomeReady() {
         return false;
     ready_ = true;
     mainKnown_ = mainBounds();
+    qCDebug(lcDocking) << "ready: main" << mainKnown_ << "frame" << *mainFrame_;
     // The layout as placed so far (the restored one) passes the rules against the main window.
     for (Sat& sat : sats_)
         if (sat.alive)
@@ -231,6 +232,9 @@ void Docking::evaluate(Sat& sat, bool noMove) {
     const DockFields before{*sat.s.Docked, *sat.s.DockOffset};
     const docking::SatellitePlacement p = SatellitePositionChanging(
         sat.s.edge, mainKnown_, proposed, noMove, MainMoving != 0, before);
+    qCDebug(lcDocking) << sat.s.window->objectName() << "evaluate" << proposed << "main"
+                       << mainKnown_ << "->" << p.bounds << "docked" << p.fields.Docked
+                       << p.fields.DockOffset << "by manager" << byManager;
     sat.want = proposed;
     if (byManager && before.Docked != 0 && p.fields.Docked == 0)
         return; // put elsewhere than asked by the window manager, not moved away by the user
@@ -289,6 +293,8 @@ void Docking::reported(Sat& sat) {
     if (!w || !w->isVisible())
         return;
     const QRect now = outerBounds(w);
+    qCDebug(lcDocking) << w->objectName() << "reported" << now << "asked"
+                       << (sat.requests.awaiting ? sat.requests.asked : QRect());
     bool other = false;
     if (sat.requests.awaiting) {
         switch (sat.requests.report(now)) {
@@ -300,6 +306,7 @@ void Docking::reported(Sat& sat) {
         case Requests::Report::Late:
             return;
         case Requests::Report::Other:
+            qCDebug(lcDocking) << w->objectName() << "answered elsewhere";
             sat.refused = std::pair{sat.requests.asked, now};
             sat.requests.done();
             other = true;
@@ -338,6 +345,7 @@ void Docking::settle() {
             // No answer: the window system kept the window where it was, or said nothing.
             sat.requests.done();
             const QRect now = outerBounds(sat.s.window);
+            qCDebug(lcDocking) << sat.s.window->objectName() << "no answer" << now;
             if (now == sat.requests.asked && now != sat.want)
                 place(sat, sat.want);
             else if (now != sat.requests.asked)
