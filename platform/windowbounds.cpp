@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <optional>
 
@@ -129,6 +130,11 @@ private:
     void setClient(const QRect& outer) {
         wanted_.reset();
         const QRect client = outer.marginsRemoved(*frame_);
+        // A window first placed by its frame keeps that gravity, and Qt turns a client place
+        // into the frame's by the frame as it last looked it up: left stale, the window lands
+        // a frame's width off. Looked up now, as the window manager has it.
+        if (QWindow* handle = window_->windowHandle())
+            (void)handle->frameMargins();
         window_->setGeometry(keepSize_ ? QRect(client.topLeft(), window_->size()) : client);
     }
 
