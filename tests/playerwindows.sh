@@ -34,7 +34,7 @@ viewable_windows() {
 
 main_window() {
   local id
-  for id in ${1:-$(viewable_windows)}; do
+  for id in $(viewable_windows); do
     if [ "$(xprop -id "$id" _NET_WM_NAME)" = "_NET_WM_NAME(UTF8_STRING) = \"$CAPTION\"" ]; then
       echo "$id"
       return 0
@@ -65,14 +65,42 @@ layout() {
   done
 }
 
-# Settled: every mapped window framed, and nothing moved over the last half second.
+# One look at the program's mapped windows, two tools per window: "id left,top,width,height"
+# each (outer bounds), then "main ID" for the one titled with the book's caption. Fails while a
+# window is not framed.
+snapshot() {
+  local id props line state x y w h main=""
+  local extents='_NET_FRAME_EXTENTS\(CARDINAL\) = ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)'
+  for id in $(xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*'); do
+    props="$(xprop -id "$id" _NET_WM_PID _NET_FRAME_EXTENTS _NET_WM_NAME 2>/dev/null)" || continue
+    [[ "$props" == *"_NET_WM_PID(CARDINAL) = $PLAYER"$'\n'* ]] || continue
+    state="" x=0 y=0 w=0 h=0
+    while read -r line; do
+      case "$line" in
+      "Map State: "*) state="${line#Map State: }" ;;
+      "Absolute upper-left X: "*) x="${line##* }" ;;
+      "Absolute upper-left Y: "*) y="${line##* }" ;;
+      "Width: "*) w="${line##* }" ;;
+      "Height: "*) h="${line##* }" ;;
+      esac
+    done < <(xwininfo -id "$id" 2>/dev/null)
+    [ "$state" = IsViewable ] || continue
+    [[ "$props" =~ $extents ]] || return 1
+    local l="${BASH_REMATCH[1]}" r="${BASH_REMATCH[2]}" t="${BASH_REMATCH[3]}" b="${BASH_REMATCH[4]}"
+    echo "$id $((x - l)),$((y - t)),$((w + l + r)),$((h + t + b))"
+    [[ "$props" == *"_NET_WM_NAME(UTF8_STRING) = \"$CAPTION\""* ]] && main="$id"
+  done
+  [ -n "$main" ] && echo "main $main"
+}
+
+# Settled: every mapped window framed, the main one among them, and nothing moved over the last
+# half second.
 LAST_LAYOUT=""
 STILL=0
 still() {
-  local ids now
-  ids="$(viewable_windows)"
-  main_window "$ids" >/dev/null || return 1
-  now="$(layout "$ids")" || return 1
+  local now
+  now="$(snapshot)" || return 1
+  [[ "$now" == *"main "* ]] || return 1
   if [ "$now" = "$LAST_LAYOUT" ]; then
     STILL=$((STILL + 1))
   else
