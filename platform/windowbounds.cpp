@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEvent>
 #include <QLoggingCategory>
 #include <QObject>
@@ -19,6 +20,15 @@ namespace ortavina {
 Q_LOGGING_CATEGORY(lcDocking, "ortavina.docking", QtWarningMsg)
 
 namespace {
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 7, 0)
+// Older Qt prints no std::optional.
+template <typename T> QDebug operator<<(QDebug debug, const std::optional<T>& value) {
+    if (value)
+        return debug << *value;
+    return debug << "none";
+}
+#endif
 
 QRect unplaced(const QWidget* window) {
     // pos() is where move() put the window, frame included.
