@@ -33,7 +33,7 @@ make_deb() {
     dpkg-shlibdeps -T"$WORK/substvars" -e"$stage/usr/bin/ortavina" \
       -e"$stage/usr/bin/ortavina-reader" &&
     dpkg-gencontrol -portavina -P"$stage" -T"$WORK/substvars" -f"$WORK/files")
-  dpkg-deb --root-owner-group -Zgzip -z1 --build "$stage" "$DEB" >/dev/null
+  dpkg-deb --root-owner-group -Znone --build "$stage" "$DEB" >/dev/null
   rm -rf "$stage"
 }
 
