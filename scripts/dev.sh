@@ -9,6 +9,9 @@
 #   scripts/dev.sh fuzz [SECS]  install what is missing, build the fuzz targets with Clang, run
 #                               each for SECS seconds (default 60) on its corpus, and print how
 #                               many inputs each ran
+#   scripts/dev.sh package      install the packaging tools and the build dependencies, build the
+#                               Debian package from a copy of the tree into out/, check it with
+#                               lintian
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -190,10 +193,46 @@ cmd_bench() {
   dbus-run-session -- "$ROOT/bench/reader-texts.sh" "$BUILD/ortavina-reader"
 }
 
+# The Debian package, built from a copy of the tree (what git knows of it, as it stands) so that
+# the tree itself stays clean; the package, its debug symbols, .buildinfo and .changes go to out/.
+cmd_package() {
+  PACKAGES=(dpkg-dev debhelper fakeroot lintian ccache git)
+  install_missing
+  if ! (cd "$ROOT" && dpkg-checkbuilddeps 2>/dev/null); then
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq --no-install-recommends \
+      "$ROOT"
+  fi
+  local work="$BUILD-deb" src
+  src="$work/ortavina"
+  rm -rf "$work"
+  mkdir -p "$src" "$ROOT/out"
+  if git -C "$ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git -C "$ROOT" ls-files -z --cached --others --exclude-standard |
+      tar -C "$ROOT" --null --ignore-failed-read -T - -cf - | tar -C "$src" -xf -
+  else
+    tar -C "$ROOT" --exclude=./out --exclude='./build*' -cf - . | tar -C "$src" -xf -
+  fi
+  # The copy's objects are kept by ccache as the tree's are.
+  (cd "$src" && CCACHE_BASEDIR="$src" CMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    dpkg-buildpackage -b -us -uc -J"$(nproc)")
+  rm -f "$ROOT"/out/ortavina_*.deb "$ROOT"/out/ortavina-dbgsym_*.deb "$ROOT"/out/ortavina_*.buildinfo \
+    "$ROOT"/out/ortavina_*.changes
+  mv "$work"/*.deb "$work"/*.buildinfo "$work"/*.changes "$ROOT/out/"
+  rm -rf "$work"
+  local changes
+  changes="$(ls "$ROOT"/out/ortavina_*.changes)"
+  echo "== lintian"
+  # Errors and warnings both fail; a warning that does not apply is overridden with its reason.
+  lintian --fail-on error,warning --info "$changes"
+  ls "$ROOT"/out/ortavina*.deb
+}
+
 case "${1:-}" in
   run) shift; cmd_run "$@" ;;
   test) shift; cmd_test "$@" ;;
   bench) shift; cmd_bench "$@" ;;
   fuzz) shift; cmd_fuzz "$@" ;;
-  *) echo "usage: $0 run [BOOK] | test | bench | fuzz [SECONDS]" >&2; exit 2 ;;
+  package) shift; cmd_package "$@" ;;
+  *) echo "usage: $0 run [BOOK] | test | bench | fuzz [SECONDS] | package" >&2; exit 2 ;;
 esac

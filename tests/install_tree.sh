@@ -1,21 +1,39 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks what the desktop will find there: the player
-# (and the reader, when it is built), the menu entry, the icon in the hicolor theme and the
-# software-centre description, both validated.
+# (and the reader, when it is built), their manual pages, the menu entry, the icon in the hicolor
+# theme and the software-centre description, both validated. With --tree, checks a prefix already
+# installed (the Debian package unpacked) instead.
 # usage: install_tree.sh BUILD_DIR [READER_NAME]
+#        install_tree.sh --tree PREFIX [READER_NAME]
 set -euo pipefail
-BUILD="$1"
-READER="${2:-}"
-PREFIX="$(mktemp -d /tmp/ortavina-install.XXXXXX)"
-trap 'rm -rf "$PREFIX"' EXIT
-cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
+if [ "$1" = --tree ]; then
+  PREFIX="$2"
+  READER="${3:-}"
+else
+  READER="${2:-}"
+  PREFIX="$(mktemp -d /tmp/ortavina-install.XXXXXX)"
+  trap 'rm -rf "$PREFIX"' EXIT
+  cmake --install "$1" --prefix "$PREFIX" >/dev/null
+fi
 id=org.ortavina.Ortavina
 status=0
 expect() {
   if [ -e "$PREFIX/$1" ]; then echo "ok: $1"; else echo "FAIL: $1 not installed"; status=1; fi
 }
+# A manual page as installed, or as the packaging leaves it, compressed.
+expect_manual() {
+  if [ -e "$PREFIX/share/man/man1/$1.1.gz" ]; then
+    expect "share/man/man1/$1.1.gz"
+  else
+    expect "share/man/man1/$1.1"
+  fi
+}
 expect bin/ortavina
-[ -z "$READER" ] || expect "bin/$READER"
+expect_manual ortavina
+if [ -n "$READER" ]; then
+  expect "bin/$READER"
+  expect_manual "$READER"
+fi
 expect "share/applications/$id.desktop"
 expect "share/metainfo/$id.metainfo.xml"
 expect share/icons/hicolor/scalable/apps/ortavina.svg

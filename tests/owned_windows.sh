@@ -41,7 +41,6 @@ check_owned() {
     fi
   done
 }
-reader_windows() { xdotool search --onlyvisible --classname '^ortavina-reader$' 2>/dev/null || true; }
 active() { xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*window id # //p'; }
 
 start_player
@@ -49,8 +48,7 @@ MAIN="$(main_window)"
 check_owned "satellite" $(viewable_windows)
 
 # The reader, started by the listener's press of its button.
-xdotool mousemove --window "$MAIN" 209 67 click 1
-wait_for 20 eval '[ -n "$(reader_windows)" ]' || { echo "FAIL: no reader came"; exit 1; }
+open_reader "$MAIN" || { echo "FAIL: no reader came"; exit 1; }
 FIRST="$(reader_windows)"
 wait_for 10 eval 'xprop -id "$FIRST" _NET_FRAME_EXTENTS | grep -q =' || true
 check_owned "the reader" "$FIRST"

@@ -185,6 +185,16 @@ close_player() {
   PLAYER_PID=""
 }
 
+# The companion reader's windows on the screen.
+reader_windows() { xdotool search --onlyvisible --classname '^ortavina-reader$' 2>/dev/null || true; }
+
+# The listener's press of "Комфортное чтение" on the main window ($1); waits up to 20 s for the
+# reader. Fails when none comes.
+open_reader() {
+  xdotool mousemove --window "$1" 209 67 click 1
+  wait_for 20 eval '[ -n "$(reader_windows)" ]'
+}
+
 FAILED=0
 # usage: expect WHAT EXPECTED GOT
 expect() {
