@@ -32,16 +32,7 @@ viewable_windows() {
   done
 }
 
-main_window() {
-  local id
-  for id in $(viewable_windows); do
-    if [ "$(xprop -id "$id" _NET_WM_NAME)" = "_NET_WM_NAME(UTF8_STRING) = \"$CAPTION\"" ]; then
-      echo "$id"
-      return 0
-    fi
-  done
-  return 1
-}
+main_window() { window_titled "$CAPTION"; }
 
 # A window's outer bounds, frame included, as the window manager has them: "left,top,width,height".
 # Fails while the window manager has not framed the window.
