@@ -40,6 +40,7 @@ constexpr int kConfirmMs = 1000;   // for a player to confirm play or pause
 constexpr int kSmoothMs = 300;     // a reading this far behind the clock does not move it back
 constexpr int kRecoveredMs = 1000; // played this far past a silence, the player is over it
 constexpr int kDroppedMs = 3000;   // a fragment left this far before its end was not finished
+constexpr int kLeavingMs = 1000;   // how long a player being closed may take to leave the bus
 
 // file:// and the bytes of an absolute path, each outside the unreserved set percent-encoded.
 QByteArray fileUrl(const QByteArray& path) {
@@ -82,7 +83,9 @@ void TWinamp::noticeLoss() {
         return;
     lost_ = true;
     if (mode_ != Mode::Stopped)
-        stopPos_ = currentPosition();
+        stopPos_ = leftEarly_.isValid() && leftAt_ ? *leftAt_ : currentPosition();
+    leftEarly_.invalidate();
+    leftAt_.reset();
     mode_ = Mode::Stopped;
     heldPos_.reset();
     silentAt_.reset();
@@ -188,6 +191,19 @@ void TWinamp::follow(const PeerReading& r) {
     const Mode before = mode_;
     if (mode_ != Mode::Stopped) {
         if (!onFragment || r.status == kStopped) {
+            // A player being closed stops, or lets its file go, a moment before it leaves the
+            // bus: a fragment left well before its end is over only if the player is still
+            // there after that moment. Another file playing is the listener's choice: at once.
+            const bool early = !(!onFragment && r.status == kPlaying) && lengthUs_ >= 0 &&
+                               lengthMs() - currentPosition() > kDroppedMs;
+            if (early && !leftEarly_.isValid()) {
+                leftAt_ = currentPosition();
+                leftEarly_.start();
+            }
+            if (early && leftEarly_.elapsed() < kLeavingMs)
+                return;
+            leftEarly_.invalidate();
+            leftAt_.reset();
             // Played to its end, or the player went on to something else: either way the
             // fragment is over here, and nothing else is to play in its place.
             if (!onFragment && r.status == kPlaying)
@@ -197,6 +213,8 @@ void TWinamp::follow(const PeerReading& r) {
             heldPos_.reset();
             return;
         }
+        leftEarly_.invalidate();
+        leftAt_.reset();
         mode_ = r.status == kPlaying ? Mode::Playing : Mode::Paused;
     } else if (onFragment && r.status == kPlaying) {
         mode_ = Mode::Playing; // started from the player's own controls
@@ -432,6 +450,8 @@ void TWinamp::Load(const QString& path) {
     lengthUs_ = -1;
     heldPos_.reset();
     wokenPlace_.reset();
+    leftEarly_.invalidate();
+    leftAt_.reset();
     if (!putFragmentOnPeer()) {
         // Not taken: the previous fragment must not stay ready to play in its place.
         peer_->command(QStringLiteral("Stop"));

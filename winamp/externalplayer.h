@@ -111,6 +111,8 @@ private:
     QElapsedTimer lateSince_;       // the first of the questions unanswered since the last answer
     std::optional<int> silentAt_;   // where a playing fragment was when the player fell silent
     std::optional<int> wokenPlace_; // where it was last heard before a silence it woke from
+    QElapsedTimer leftEarly_;       // since the player let the fragment go well before its end
+    std::optional<int> leftAt_;     // where the fragment was then
     bool busy_ = false;             // a command waits for the player (the windows are served)
     bool lost_ = false;             // the player left the bus
 };
