@@ -194,7 +194,7 @@ void TWinamp::follow(const PeerReading& r) {
             // A player being closed stops, or lets its file go, a moment before it leaves the
             // bus: a fragment left well before its end is over only if the player is still
             // there after that moment. Another file playing is the listener's choice: at once.
-            const bool early = !(!onFragment && r.status == kPlaying) && lengthUs_ >= 0 &&
+            const bool early = (onFragment || r.status != kPlaying) && lengthUs_ >= 0 &&
                                lengthMs() - currentPosition() > kDroppedMs;
             if (early && !leftEarly_.isValid()) {
                 leftAt_ = currentPosition();
