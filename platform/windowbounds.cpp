@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEvent>
 #include <QLoggingCategory>
 #include <QObject>
@@ -19,6 +20,15 @@ namespace ortavina {
 Q_LOGGING_CATEGORY(lcDocking, "ortavina.docking", QtWarningMsg)
 
 namespace {
+
+// A bounds or frame that may not be known yet, as the debug lines show it.
+template <typename T> QString known(const std::optional<T>& value) {
+    if (!value)
+        return QStringLiteral("unknown");
+    QString text;
+    QDebug(&text).nospace() << *value;
+    return text;
+}
 
 QRect unplaced(const QWidget* window) {
     // pos() is where move() put the window, frame included.
@@ -53,7 +63,7 @@ public:
         keepSize_ = keepSize;
         if (window_->testAttribute(Qt::WA_WState_Created))
             frame_ = frameExtents(window_);
-        qCDebug(lcDocking) << window_->objectName() << "place" << outer << "frame" << frame_
+        qCDebug(lcDocking) << window_->objectName() << "place" << outer << "frame" << known(frame_)
                            << "created" << window_->testAttribute(Qt::WA_WState_Created);
         if (frame_) {
             setClient(outer);
@@ -105,8 +115,8 @@ private:
         if (!window_ || !window_->isVisible())
             return;
         const std::optional<QMargins> frame = frameExtents(window_);
-        qCDebug(lcDocking) << window_->objectName() << "frame" << frame << "wanted" << wanted_
-                           << "client" << window_->geometry();
+        qCDebug(lcDocking) << window_->objectName() << "frame" << known(frame) << "wanted"
+                           << known(wanted_) << "client" << window_->geometry();
         if (!frame)
             return;
         if (wanted_) {
