@@ -40,14 +40,9 @@ QByteArray formatListening(const ListeningSettings& s) {
            "\nspeech=" + (s.speech ? "1" : "0") + '\n';
 }
 
-namespace {
-
-// "1,5": the speed as Russian writes a decimal.
 QString tenthsText(int tenths) {
     return QStringLiteral("%1,%2").arg(tenths / 10).arg(tenths % 10);
 }
-
-} // namespace
 
 QString speedText(int tenths) {
     return tenthsText(tenths) + QStringLiteral("×");

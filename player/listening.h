@@ -24,6 +24,8 @@ struct ListeningSettings {
 ListeningSettings parseListening(const QByteArray& bytes);
 QByteArray formatListening(const ListeningSettings& settings);
 
+// "1,5": a speed as Russian writes a decimal.
+QString tenthsText(int tenths);
 // "1,5×".
 QString speedText(int tenths);
 // "Скорость 1,5", as it is spoken.
