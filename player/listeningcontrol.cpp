@@ -90,6 +90,10 @@ void Listening::Announce(const QString& text) {
         speech_->Say(text);
 }
 
+bool Listening::Speaks() const {
+    return settings_.speech && speech_ && speechAvailable_ != false;
+}
+
 QString Listening::SpeechCaption() const {
     QString caption = QStringLiteral("Озвучивать названия");
     if (settings_.speech && (!speech_ || speechAvailable_ == false))

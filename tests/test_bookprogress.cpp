@@ -1,11 +1,15 @@
 // The listener's place in the whole book, and the fragments' lengths it is reckoned from.
+#include "platform/mp3length.h"
 #include "player/booklengths.h"
 #include "player/bookprogress.h"
 #include "support.h"
 
+#include <QAction>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QThread>
+#include <QToolTip>
 
 #include <mutex>
 
@@ -166,4 +170,74 @@ TEST(BookLengths, GoingAwayMidWorkStopsTheWork) {
         waitUntil([&] { return calls > 0; }, 5000);
     }
     EXPECT_LT(calls.load(), 200);
+}
+
+namespace {
+
+// Book "three" on the scripted player, its lengths measured from its files.
+struct ThreeBook {
+    ThreeBook() {
+        book.threeFragments();
+        f.session().FormCreate();
+    }
+    void press(const char* item) { f.form().command(item)->trigger(); }
+    BookPlace expected(int fragment, qint64 position) {
+        std::vector<qint64> lengths;
+        for (const QString& file : f.playback().FragmentFiles())
+            lengths.push_back(mp3FileLengthMs(file).value_or(-1));
+        return bookPlace({1, 1, 2}, lengths, fragment, position);
+    }
+    TempBook book;
+    FormFixture f;
+};
+
+} // namespace
+
+TEST(WhereAmI, TheKeyTellsThePlaceInTheHintWindowThenSpeaksItWhenSpeechIsOn) {
+    ThreeBook b;
+    const QAction* key = b.f.form().command("N39");
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->shortcut(), QKeySequence(Qt::Key_F11));
+    EXPECT_EQ(key->text(), QStringLiteral("Где я"));
+    b.press("N4"); // the second fragment
+    b.f.advance(500);
+    ASSERT_EQ(b.f.playback().CurrentFragment(), 1);
+
+    // Before the lengths are known (asking starts their work): the numbers, and that they come.
+    b.press("N39");
+    EXPECT_TRUE(
+        QToolTip::text().startsWith(QStringLiteral("«Три». Глава 1 из 2, фрагмент 2 из 3. ")))
+        << QToolTip::text().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return b.f.program->progress().Known(); }, 10000));
+    const BookPlace place = b.expected(1, b.f.backend().Position());
+    ASSERT_GT(place.totalMs, 2500);
+    // The place is shown without asking: the bar's hint and the title line's description.
+    EXPECT_EQ(b.f.ui().Track->toolTip(), placeHint(place, 10));
+    EXPECT_EQ(b.f.ui().Glav->accessibleDescription(), placeSpoken("Три", place, 10));
+    b.press("N39");
+    EXPECT_EQ(QToolTip::text(), placeSpoken("Три", place, 10));
+    EXPECT_TRUE(QFile::exists(b.f.session().Book().HomePath + "/three.lengths"));
+
+    // Faster, and spoken: the time left at that speed.
+    for (int i = 0; i < 5; ++i)
+        b.press("N35");
+    b.press("N38");
+    ASSERT_TRUE(b.f.speech);
+    b.f.speech->said.clear();
+    b.press("N39");
+    ASSERT_EQ(b.f.speech->said.size(), 1);
+    EXPECT_EQ(b.f.speech->said.last(),
+              placeSpoken("Три", b.expected(1, b.f.backend().Position()), 15));
+    EXPECT_TRUE(b.f.speech->said.last().contains(QStringLiteral("при скорости 1,5")));
+}
+
+TEST(WhereAmI, TheLengthsAreWorkedOutOnlyAfterTheFirstSound) {
+    TempBook book;
+    book.threeFragments();
+    FormFixture f;
+    f.session().FormCreate();
+    EXPECT_FALSE(f.program->progress().Known()); // the start never waits for them
+    // Playing from the start: the work begins a moment after the sound does.
+    ASSERT_TRUE(waitUntil([&] { return f.program->progress().Known(); }, 10000));
+    EXPECT_TRUE(QFile::exists(f.session().Book().HomePath + "/three.lengths"));
 }
