@@ -186,6 +186,7 @@ void Program::wireListening() {
     Listening* listening = listening_.get();
     QObject::connect(listening, &Listening::changed, form, [this] { showListening(); });
     QObject::connect(playback, &Playback::speedChanged, listening, &Listening::changed);
+    QObject::connect(playback, &Playback::evenVoiceChanged, listening, &Listening::changed);
     if (speech_)
         QObject::connect(speech_.get(), &Speech::availabilityChanged, listening,
                          &Listening::SpeechAvailable);
@@ -219,7 +220,8 @@ void Program::showListening() {
     form_->ShowListening(
         {listening_->Indicator(), listening_->IndicatorDescription(),
          sleep == SleepChoice::Off ? QStringLiteral("Таймер сна") : sleepText(sleep),
-         listening_->Settings().speech, listening_->SpeechCaption()});
+         listening_->Settings().speech, listening_->SpeechCaption(),
+         listening_->Settings().evenVoice, playback_->CanEvenVoice()});
     playback_->Wake(); // the bar's width sets when its next pixel is due
 }
 

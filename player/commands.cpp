@@ -65,6 +65,7 @@ Commands::Commands(Playback& playback, Volume& volume, BookSession& session, Lis
         {"N37", QStringLiteral("Таймер сна"), 120, true, &Commands::N37Click},
         {"N38", QStringLiteral("Озвучивать названия"), kCtrl + 113, true, &Commands::N38Click},
         {"N39", QStringLiteral("Где я"), 122, true, &Commands::N39Click},
+        {"N40", QStringLiteral("Ровный голос"), 123, true, &Commands::N40Click},
     };
 }
 
@@ -239,6 +240,10 @@ void Commands::N37Click() {
 
 void Commands::N38Click() {
     listening_.ToggleSpeech();
+}
+
+void Commands::N40Click() {
+    listening_.ToggleEvenVoice();
 }
 
 void Commands::N39Click() {

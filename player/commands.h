@@ -131,6 +131,7 @@ public:
     void N37Click(); // the sleep timer's next choice
     void N38Click(); // spoken titles on and off
     void N39Click(); // where am I in the book
+    void N40Click(); // the even voice on and off
 
     // The keys of the items that depend on the active window, set for the one active now.
     void SwitchKeys();

@@ -31,6 +31,7 @@ void Listening::Load(const QString& path) {
     const std::optional<QByteArray> bytes = readBookFile(path, kFileCap);
     settings_ = bytes ? parseListening(*bytes) : ListeningSettings{};
     playback_.SetSpeed(settings_.speed);
+    playback_.SetEvenVoice(settings_.evenVoice);
     if (settings_.speech && speech_)
         speech_->Probe();
     emit changed();
@@ -82,6 +83,18 @@ void Listening::ToggleSpeech() {
     if (settings_.speech && speech_)
         speech_->Probe();
     Announce(QStringLiteral("Озвучивание включено"));
+    emit changed();
+}
+
+void Listening::ToggleEvenVoice() {
+    // Not offered by a player that cannot: the menu item is greyed, its key does nothing.
+    if (!playback_.CanEvenVoice())
+        return;
+    settings_.evenVoice = !settings_.evenVoice;
+    store();
+    playback_.SetEvenVoice(settings_.evenVoice);
+    Announce(settings_.evenVoice ? QStringLiteral("Ровный голос включён")
+                                 : QStringLiteral("Ровный голос выключен"));
     emit changed();
 }
 

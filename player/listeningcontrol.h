@@ -33,6 +33,7 @@ public:
     void NormalSpeed();
     void StepSleep();
     void ToggleSpeech();
+    void ToggleEvenVoice();
     // Any command of the user's.
     void CommandGiven();
 

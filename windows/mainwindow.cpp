@@ -231,6 +231,11 @@ void TForm1::ShowListening(const ListeningShown& shown) {
         speech->setChecked(shown.speechOn);
         speech->setText(shown.speechCaption);
     }
+    if (QAction* even = command("N40")) {
+        even->setCheckable(true);
+        even->setChecked(shown.evenVoiceOn);
+        even->setEnabled(shown.evenVoiceOffered);
+    }
 }
 
 void TForm1::ShowProgress(const QString& hint, const QString& description) {

@@ -36,6 +36,8 @@ struct ListeningShown {
     QString sleepCaption;
     bool speechOn = false;
     QString speechCaption;
+    bool evenVoiceOn = false;
+    bool evenVoiceOffered = false; // the player playing can even the voice
 };
 
 // Form1, the main window: the transport toolbar, the position bar, the time displays, the title
