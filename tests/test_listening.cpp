@@ -125,7 +125,7 @@ TEST(Speed, KeysStepByTenthsWithinBoundsAndTheBookKeepsIt) {
         EXPECT_EQ(b.f.form().ListeningLabel->text(), "1,5×");
         EXPECT_FALSE(b.f.form().ListeningLabel->isHidden());
         EXPECT_LT(b.f.ui().Track->width(), fullBar); // room for the indicator
-        EXPECT_EQ(readFile(b.listeningFile()), "speed=1.5\nspeech=0\n");
+        EXPECT_EQ(readFile(b.listeningFile()), "speed=1.5\nspeech=0\nevenvoice=0\n");
         // The settings file is as older versions wrote it.
         EXPECT_EQ(readFile(b.f.settingsFile()), settings);
 
@@ -154,7 +154,7 @@ TEST(Speed, KeysStepByTenthsWithinBoundsAndTheBookKeepsIt) {
         EXPECT_EQ(again.f.playback().Speed(), 10);
         EXPECT_TRUE(again.f.form().ListeningLabel->isHidden());
         EXPECT_EQ(again.f.ui().Track->width(), 351);
-        EXPECT_EQ(readFile(again.listeningFile()), "speed=1.0\nspeech=0\n");
+        EXPECT_EQ(readFile(again.listeningFile()), "speed=1.0\nspeech=0\nevenvoice=0\n");
     }
 }
 
