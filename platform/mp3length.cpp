@@ -122,6 +122,8 @@ qint64 walkedFrames(const ByteReader& read, QByteArrayView stream, qint64 start,
             chunkAt = pos;
             if (chunk.size() < 4)
                 break;
+            if (chunk.size() < kWalkChunk) // the file ends sooner than its size said
+                soundEnd = std::min(soundEnd, chunkAt + chunk.size());
             continue;
         }
         const qsizetype at = pos - chunkAt;

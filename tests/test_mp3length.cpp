@@ -97,6 +97,12 @@ TEST(FragmentLength, FromTheHeadersWithinOnePercentOfTheEngine) {
         EXPECT_NEAR(double(*measured), double(expected), expected * 0.01)
             << c.what << ": the engine says " << expected;
     }
+    // A file that ends sooner than its size said (cut short while it is read): counted to its end.
+    const QByteArray vbr = readFile(cases[3].file);
+    const std::optional<qint64> cut = mp3LengthMs(
+        [&vbr](qint64 offset, qint64 length) { return vbr.mid(offset, length); }, vbr.size() * 2);
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_NEAR(double(*cut), double(vbrLength), vbrLength * 0.01);
 }
 
 TEST(FragmentLength, WhatIsNoSoundHasNoLength) {
