@@ -9,6 +9,7 @@
 #include "platform/defaultplayer.h"
 #include "platform/dialogs.h"
 #include "platform/mixer.h"
+#include "platform/mp3length.h"
 #include "platform/mprisserver.h"
 #include "platform/mpvplayer.h"
 #include "platform/nativepath.h"
@@ -23,6 +24,7 @@
 #include "platform/terminationsignals.h"
 #include "platform/windowsystem.h"
 #include "player/besidefragment.h"
+#include "player/bookprogress.h"
 #include "player/booksession.h"
 #include "player/comfortreading.h"
 #include "player/commands.h"
@@ -75,7 +77,8 @@ Program::Program(Seams seams) : seams_(std::move(seams)) {
     playback_->SetHost(session_.get());
     wireComfortReading();
     wireListening();
-    commands_ = std::make_unique<Commands>(*playback_, *volume_, *session_, *listening_,
+    wireProgress();
+    commands_ = std::make_unique<Commands>(*playback_, *volume_, *session_, *listening_, *progress_,
                                            *comfortReading_, *form_, seams_.beeper);
     form_->BuildMenu(*commands_);
     wireWindows();
@@ -183,6 +186,7 @@ void Program::wireListening() {
     Listening* listening = listening_.get();
     QObject::connect(listening, &Listening::changed, form, [this] { showListening(); });
     QObject::connect(playback, &Playback::speedChanged, listening, &Listening::changed);
+    QObject::connect(playback, &Playback::evenVoiceChanged, listening, &Listening::changed);
     if (speech_)
         QObject::connect(speech_.get(), &Speech::availabilityChanged, listening,
                          &Listening::SpeechAvailable);
@@ -216,8 +220,48 @@ void Program::showListening() {
     form_->ShowListening(
         {listening_->Indicator(), listening_->IndicatorDescription(),
          sleep == SleepChoice::Off ? QStringLiteral("Таймер сна") : sleepText(sleep),
-         listening_->Settings().speech, listening_->SpeechCaption()});
+         listening_->Settings().speech, listening_->SpeechCaption(),
+         listening_->Settings().evenVoice, playback_->CanEvenVoice()});
     playback_->Wake(); // the bar's width sets when its next pixel is due
+}
+
+void Program::wireProgress() {
+    ProgressHost host{[this] { return session_->Caption(); },
+                      [this]() -> qint64 {
+                          try {
+                              return playback_->Backend().Position();
+                          } catch (const std::exception&) {
+                              return 0; // no device open: the fragment's start
+                          }
+                      },
+                      [this] {
+                          const BookPlaces& book = session_->Book();
+                          return book.HomePath.isEmpty() || book.BookId.isEmpty()
+                                     ? QString()
+                                     : bookFilePath(book.HomePath, book.BookId,
+                                                    QStringLiteral(".lengths"));
+                      }};
+    progress_ = std::make_unique<BookProgress>(*playback_, std::move(host), &mp3FileLengthMs);
+    BookProgress* progress = progress_.get();
+    Playback* playback = playback_.get();
+    // The lengths are worked out once the book sounds, a moment after: its first sound and the
+    // windows never wait for them.
+    constexpr int kAfterFirstSoundMs = 1000;
+    QObject::connect(playback, &Playback::stateChanged, progress, [progress](PlayerState state) {
+        if (state == PlayerState::Playing)
+            QTimer::singleShot(kAfterFirstSoundMs, progress, [progress] { progress->Measure(); });
+    });
+    auto show = [this] { showProgress(); };
+    QObject::connect(progress, &BookProgress::changed, form_.get(), show);
+    QObject::connect(playback, &Playback::fragmentOpened, form_.get(), show);
+    QObject::connect(playback, &Playback::speedChanged, form_.get(), show);
+    QObject::connect(playback, &Playback::seeked, form_.get(), show);
+    QObject::connect(playback, &Playback::stateChanged, form_.get(), show);
+    QObject::connect(form_.get(), &TForm1::progressWanted, form_.get(), show);
+}
+
+void Program::showProgress() {
+    form_->ShowProgress(progress_->Hint(), progress_->Spoken());
 }
 
 Program::~Program() {

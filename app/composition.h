@@ -12,6 +12,7 @@
 namespace ortavina {
 
 class Beeper;
+class BookProgress;
 class BookmarkList;
 class BookSession;
 class ComfortReading;
@@ -69,6 +70,7 @@ public:
     BookSession& session() { return *session_; }
     Commands& commands() { return *commands_; }
     Listening& listening() { return *listening_; }
+    BookProgress& progress() { return *progress_; }
 
     // The start-up sequence; false when the program is to end without showing its window.
     bool Start();
@@ -89,6 +91,8 @@ private:
     void wireComfortReading();
     void wireListening();
     void showListening();
+    void wireProgress();
+    void showProgress();
 
     Seams seams_;
     std::unique_ptr<Mixer> mixer_;
@@ -103,6 +107,7 @@ private:
     std::unique_ptr<ComfortReading> comfortReading_;
     std::unique_ptr<Speech> speech_;
     std::unique_ptr<Listening> listening_; // goes before the playback logic it drives
+    std::unique_ptr<BookProgress> progress_;
     std::unique_ptr<Commands> commands_;
     std::unique_ptr<PlayerMediaControls> mediaControls_;
     std::unique_ptr<MprisServer> mpris_;

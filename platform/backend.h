@@ -50,6 +50,10 @@ public:
     // Plays speed times faster, pitch kept; positions and lengths stay in the fragment's own time.
     // false when this back-end cannot (it then plays at its own pace).
     virtual bool SetSpeed(double speed) { return speed == 1.0; }
+    // Evens out a narrator's loudness, quiet passages brought up and loud ones down, never past
+    // full scale; with any speed. Whether it can is known before it is asked.
+    virtual bool CanEvenVoice() const { return false; }
+    virtual void SetEvenVoice(bool on) {}
     // The loudness of the sound this back-end plays, 0..1, on top of the system volume: the
     // sleep timer's fade. Applied in the player itself, never to its stream's level on the sound
     // server. A back-end without a sound of its own ignores it.

@@ -48,6 +48,7 @@ QVariantMap mprisMetadata(const MediaTrack& track) {
          QVariant::fromValue(QDBusObjectPath(mprisTrackId(track.index)))},
         {QStringLiteral("xesam:title"), track.title},
         {QStringLiteral("xesam:album"), track.album},
+        {QStringLiteral("xesam:trackNumber"), track.index + 1},
         {QStringLiteral("xesam:url"), fileUrl(track.file)},
     };
     if (track.lengthUs > 0) // an external player may not know it yet

@@ -17,7 +17,7 @@ class MprisPlayerAdaptor;
 
 // The fragment the desktop's media controls are shown.
 struct MediaTrack {
-    int index = -1; // the fragment's place in the catalogue; -1: nothing is loaded
+    int index = -1; // the fragment's place in the catalogue (its track number less one); -1: none
     QString title;  // the title line
     QString album;  // the book's caption
     QString file;   // the fragment's file, as held (see nativepath.h)

@@ -4,6 +4,7 @@
 #include "platform/id3v2.h"
 #include "platform/nativepath.h"
 
+#include <QByteArrayList>
 #include <QCoreApplication>
 
 #include <QElapsedTimer>
@@ -221,21 +222,54 @@ bool MpvPlayer::waitFor(const std::function<bool(const mpv_event&)>& done, int t
     }
 }
 
+QByteArray audioFilters(bool even, const char* normaliser, bool stretched) {
+    QByteArrayList chain;
+    if (even) {
+        // speechnorm raises each half-wave above -40 dB by up to 24 dB, quickly enough for a
+        // passage of a second to be heard even, and never past the peak it is given: the hiss
+        // of a pause stays where it was. dynaudnorm, where the engine lacks it, works on frames
+        // of 150 ms towards the same peak.
+        chain << (qstrcmp(normaliser, "speechnorm") == 0
+                      ? QByteArray("lavfi=[speechnorm=e=16:r=0.02:f=0.01:t=0.01:p=0.9:l=1]")
+                      : QByteArray("lavfi=[dynaudnorm=f=150:g=15:p=0.9:m=16]"));
+    }
+    if (stretched)
+        chain << "scaletempo2";
+    return chain.join(',');
+}
+
+bool MpvPlayer::applyFilters(bool even, double speed) {
+    // The engine's own time stretching keeps the pitch; at the book's pace with an uneven voice
+    // nothing stands between the decoder and the output.
+    const bool stretched = speed != 1.0;
+    for (const char* normaliser : {"speechnorm", "dynaudnorm"}) {
+        if (mpv_set_property_string(mpv_, "af", audioFilters(even, normaliser, stretched)) >= 0)
+            return true;
+        if (!even)
+            break;
+    }
+    return false;
+}
+
 bool MpvPlayer::SetSpeed(double speed) {
     if (!mpv_ || !std::isfinite(speed) || speed <= 0)
         return false;
     if (speed == speed_)
         return true;
-    // The engine's own time stretching keeps the pitch; at the book's pace nothing stands
-    // between the decoder and the output.
-    const bool stretched = speed != 1.0;
-    if (stretched != (speed_ != 1.0))
-        mpv_set_property_string(mpv_, "af", stretched ? "scaletempo2" : "");
+    if ((speed != 1.0) != (speed_ != 1.0))
+        applyFilters(even_, speed);
     if (mpv_set_property(mpv_, "speed", MPV_FORMAT_DOUBLE, &speed) < 0)
         return false;
     speed_ = speed;
     notify();
     return true;
+}
+
+void MpvPlayer::SetEvenVoice(bool on) {
+    if (!mpv_ || on == even_)
+        return;
+    if (applyFilters(on, speed_))
+        even_ = on;
 }
 
 void MpvPlayer::SetFadeLevel(double level) {

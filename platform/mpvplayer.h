@@ -2,6 +2,7 @@
 
 #include "platform/backend.h"
 
+#include <QByteArray>
 #include <QObject>
 
 #include <atomic>
@@ -11,6 +12,10 @@ struct mpv_handle;
 struct mpv_event;
 
 namespace ortavina {
+
+// The engine's audio filters for the even voice (with a normaliser of the engine's: speechnorm
+// or dynaudnorm) and the pitch-keeping time stretch, in the order they work.
+QByteArray audioFilters(bool even, const char* normaliser, bool stretched);
 
 // The built-in player: libmpv behind the synchronous semantics of a classic media control.
 // Opening waits for the file and raises the engine's message on failure; with nothing open,
@@ -32,6 +37,8 @@ public:
     void Seek(int ms) override;
     bool SetChangeListener(std::function<void()> listener) override;
     bool SetSpeed(double speed) override;
+    bool CanEvenVoice() const override { return mpv_ != nullptr; }
+    void SetEvenVoice(bool on) override;
     void SetFadeLevel(double level) override;
 
 private:
@@ -48,6 +55,7 @@ private:
     void seekTo(int ms);
     void refreshPosition();
     double readDouble(const char* name, double fallback);
+    bool applyFilters(bool even, double speed);
     void notify() const;
 
     mpv_handle* mpv_ = nullptr;
@@ -66,6 +74,7 @@ private:
     bool drainMissed_ = false;    // events came while it did
     bool servingWindows_ = false; // a load lets the windows repaint and close meanwhile
     double speed_ = 1.0;
+    bool even_ = false;
     double fadeLevel_ = 1.0;
 };
 

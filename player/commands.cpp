@@ -2,6 +2,7 @@
 
 #include "platform/beeper.h"
 #include "platform/guarded.h"
+#include "player/bookprogress.h"
 #include "player/booksession.h"
 #include "player/comfortreading.h"
 #include "player/listeningcontrol.h"
@@ -15,10 +16,11 @@ constexpr int kCtrl = 16384;
 } // namespace
 
 Commands::Commands(Playback& playback, Volume& volume, BookSession& session, Listening& listening,
-                   ComfortReading& reading, CommandWindows& windows, Beeper* beeper,
-                   QObject* parent)
+                   BookProgress& progress, ComfortReading& reading, CommandWindows& windows,
+                   Beeper* beeper, QObject* parent)
     : QObject(parent), playback_(playback), volume_(volume), session_(session),
-      listening_(listening), reading_(reading), windows_(windows), beeper_(beeper) {
+      listening_(listening), progress_(progress), reading_(reading), windows_(windows),
+      beeper_(beeper) {
     entries_ = {
         {"N2", QStringLiteral("Читать/Пауза"), 16464, true, &Commands::N2Click},
         {"N3", QStringLiteral("Стоп"), 16467, true, &Commands::N3Click},
@@ -62,6 +64,8 @@ Commands::Commands(Playback& playback, Volume& volume, BookSession& session, Lis
         {"N36", QStringLiteral("Обычная скорость"), 119, true, &Commands::N36Click},
         {"N37", QStringLiteral("Таймер сна"), 120, true, &Commands::N37Click},
         {"N38", QStringLiteral("Озвучивать названия"), kCtrl + 113, true, &Commands::N38Click},
+        {"N39", QStringLiteral("Где я"), 122, true, &Commands::N39Click},
+        {"N40", QStringLiteral("Ровный голос"), 123, true, &Commands::N40Click},
     };
 }
 
@@ -236,6 +240,19 @@ void Commands::N37Click() {
 
 void Commands::N38Click() {
     listening_.ToggleSpeech();
+}
+
+void Commands::N40Click() {
+    listening_.ToggleEvenVoice();
+}
+
+void Commands::N39Click() {
+    progress_.Measure(); // asked before the first sound: the lengths are wanted now
+    const QString text = progress_.Spoken();
+    if (listening_.Speaks())
+        listening_.Announce(text);
+    else
+        windows_.Tell(text);
 }
 
 // Windows, keys and beeps -----------------------------------------------------------------------

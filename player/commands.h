@@ -12,6 +12,7 @@
 namespace ortavina {
 
 class Beeper;
+class BookProgress;
 class BookSession;
 class ComfortReading;
 class Listening;
@@ -38,6 +39,9 @@ public:
     // The comfortable-reading button shows whether the mode is on.
     virtual void ShowReading(bool on) = 0;
     virtual void SetShortcut(const char* item, const QKeySequence& key) = 0;
+    // Tells the listener something unasked for, when nothing speaks: the screen reader reads it,
+    // else a short hint shows it.
+    virtual void Tell(const QString& text) = 0;
 };
 
 // The toolbar's buttons, by their design numbers.
@@ -78,8 +82,8 @@ class Commands : public QObject {
     Q_OBJECT
 public:
     Commands(Playback& playback, Volume& volume, BookSession& session, Listening& listening,
-             ComfortReading& reading, CommandWindows& windows, Beeper* beeper,
-             QObject* parent = nullptr);
+             BookProgress& progress, ComfortReading& reading, CommandWindows& windows,
+             Beeper* beeper, QObject* parent = nullptr);
 
     const std::vector<CommandEntry>& Entries() const { return entries_; }
     const CommandEntry* Entry(const char* name) const;
@@ -126,6 +130,8 @@ public:
     void N36Click(); // the book's own speed
     void N37Click(); // the sleep timer's next choice
     void N38Click(); // spoken titles on and off
+    void N39Click(); // where am I in the book
+    void N40Click(); // the even voice on and off
 
     // The keys of the items that depend on the active window, set for the one active now.
     void SwitchKeys();
@@ -145,6 +151,7 @@ private:
     Volume& volume_;
     BookSession& session_;
     Listening& listening_;
+    BookProgress& progress_;
     ComfortReading& reading_;
     CommandWindows& windows_;
     Beeper* beeper_;

@@ -25,10 +25,10 @@ ListeningSettings parseListening(const QByteArray& bytes) {
             const double speed = value.toDouble(&ok);
             if (ok && std::isfinite(speed) && speed > 0 && speed < 100)
                 s.speed = clampSpeed(static_cast<int>(std::lround(speed * 10)));
-        } else if (key == "speech") {
+        } else if (key == "speech" || key == "evenvoice") {
             const int on = value.toInt(&ok);
             if (ok && (on == 0 || on == 1))
-                s.speech = on == 1;
+                (key == "speech" ? s.speech : s.evenVoice) = on == 1;
         }
     }
     return s;
@@ -37,17 +37,12 @@ ListeningSettings parseListening(const QByteArray& bytes) {
 QByteArray formatListening(const ListeningSettings& s) {
     const int speed = clampSpeed(s.speed);
     return "speed=" + QByteArray::number(speed / 10) + '.' + QByteArray::number(speed % 10) +
-           "\nspeech=" + (s.speech ? "1" : "0") + '\n';
+           "\nspeech=" + (s.speech ? "1" : "0") + "\nevenvoice=" + (s.evenVoice ? "1" : "0") + '\n';
 }
 
-namespace {
-
-// "1,5": the speed as Russian writes a decimal.
 QString tenthsText(int tenths) {
     return QStringLiteral("%1,%2").arg(tenths / 10).arg(tenths % 10);
 }
-
-} // namespace
 
 QString speedText(int tenths) {
     return tenthsText(tenths) + QStringLiteral("×");

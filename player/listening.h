@@ -15,15 +15,18 @@ int clampSpeed(int tenths);
 // that the settings file keeps the format older versions read.
 struct ListeningSettings {
     int speed = kNormalSpeed;
-    bool speech = false; // titles and bookmark results spoken
+    bool speech = false;    // titles and bookmark results spoken
+    bool evenVoice = false; // the narrator's loudness evened out
 
     bool operator==(const ListeningSettings&) const = default;
 };
 
-// "speed=1.5" and "speech=1" lines; anything unknown or malformed keeps the default.
+// "speed=1.5", "speech=1" and "evenvoice=1" lines; anything unknown or malformed keeps the default.
 ListeningSettings parseListening(const QByteArray& bytes);
 QByteArray formatListening(const ListeningSettings& settings);
 
+// "1,5": a speed as Russian writes a decimal.
+QString tenthsText(int tenths);
 // "1,5×".
 QString speedText(int tenths);
 // "Скорость 1,5", as it is spoken.

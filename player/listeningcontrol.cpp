@@ -31,6 +31,7 @@ void Listening::Load(const QString& path) {
     const std::optional<QByteArray> bytes = readBookFile(path, kFileCap);
     settings_ = bytes ? parseListening(*bytes) : ListeningSettings{};
     playback_.SetSpeed(settings_.speed);
+    playback_.SetEvenVoice(settings_.evenVoice);
     if (settings_.speech && speech_)
         speech_->Probe();
     emit changed();
@@ -85,9 +86,25 @@ void Listening::ToggleSpeech() {
     emit changed();
 }
 
+void Listening::ToggleEvenVoice() {
+    // Not offered by a player that cannot: the menu item is greyed, its key does nothing.
+    if (!playback_.CanEvenVoice())
+        return;
+    settings_.evenVoice = !settings_.evenVoice;
+    store();
+    playback_.SetEvenVoice(settings_.evenVoice);
+    Announce(settings_.evenVoice ? QStringLiteral("Ровный голос включён")
+                                 : QStringLiteral("Ровный голос выключен"));
+    emit changed();
+}
+
 void Listening::Announce(const QString& text) {
     if (settings_.speech && speech_ && !text.isEmpty())
         speech_->Say(text);
+}
+
+bool Listening::Speaks() const {
+    return settings_.speech && speech_ && speechAvailable_ != false;
 }
 
 QString Listening::SpeechCaption() const {

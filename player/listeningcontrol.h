@@ -33,6 +33,7 @@ public:
     void NormalSpeed();
     void StepSleep();
     void ToggleSpeech();
+    void ToggleEvenVoice();
     // Any command of the user's.
     void CommandGiven();
 
@@ -40,6 +41,8 @@ public:
     void SpeechAvailable(bool available);
     // Said when speaking is on, cutting short what was still being said.
     void Announce(const QString& text);
+    // Speaking is on and the speech service is not known to be away.
+    bool Speaks() const;
 
     SleepTimer& Sleep() { return sleep_; }
     // The menu's caption for the speech item; says when the service is not there.

@@ -63,8 +63,10 @@ void Playback::SetPlayerChoice(int mode, const QString& winampPath) {
 void Playback::ConnectBackend() {
     winamp_.reset();
     peerLossTold_ = false;
-    if (playerMode_ == 0)
+    if (playerMode_ == 0) {
+        applyEvenVoice();
         return;
+    }
     if (makeExternal_)
         winamp_ = makeExternal_(winampPath_);
     playerMode_ = winamp_ ? 1 : 0;
@@ -72,6 +74,20 @@ void Playback::ConnectBackend() {
     if (timerEnabled_)
         enableTimer(); // polled or not, as the new back-end needs
     applySpeed();
+    applyEvenVoice();
+}
+
+void Playback::SetEvenVoice(bool on) {
+    wantedEven_ = on;
+    applyEvenVoice();
+}
+
+void Playback::applyEvenVoice() {
+    // The built-in player, when not the one chosen, plays the book as it is.
+    if (&Backend() != mediaPlayer_.get())
+        mediaPlayer_->SetEvenVoice(false);
+    Backend().SetEvenVoice(wantedEven_ && Backend().CanEvenVoice());
+    emit evenVoiceChanged();
 }
 
 void Playback::SetSpeed(int tenths) {

@@ -149,6 +149,9 @@ public:
     void SetSpeed(int tenths);
     // The speed playing now: the wanted one, or 10 where the back-end cannot change it.
     int Speed() const { return speed_; }
+    // The even voice, asked of whichever back-end plays, when it can.
+    void SetEvenVoice(bool on);
+    bool CanEvenVoice() { return Backend().CanEvenVoice(); }
 
 signals:
     // The current fragment changed (after it was loaded and asked to play).
@@ -159,6 +162,8 @@ signals:
     void seeked(int position);
     // The speed playing now changed (tenths).
     void speedChanged(int tenths);
+    // Whether the back-end playing can even the voice may have changed.
+    void evenVoiceChanged();
     // Availability() changed.
     void availabilityChanged();
 
@@ -174,6 +179,7 @@ private:
     bool backendPolled();
     void scheduleNextTick();
     void applySpeed();
+    void applyEvenVoice();
     void setAvailability(TransportAvailability availability);
     friend class TimerPause;
 
@@ -198,6 +204,7 @@ private:
     PlayerState noticedState_ = PlayerState::NotReady;
     bool peerLossTold_ = false; // the external player's leaving was marked and told
     int wantedSpeed_ = 10;
+    bool wantedEven_ = false;
     int speed_ = 10;
 };
 

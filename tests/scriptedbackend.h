@@ -36,6 +36,9 @@ public:
     void SetVolume(int v) override { volume = v; }
     bool SetSpeed(double speed) override;
     void SetFadeLevel(double level) override { fadeLevels.push_back(level); }
+    // The built-in player's stand-in evens the voice; an outside player's does not.
+    bool CanEvenVoice() const override { return !external_; }
+    void SetEvenVoice(bool on) override { evenVoice = on; }
 
     // As if the device had got there by itself.
     void Force(PlayerState state, int position, std::optional<int> length = std::nullopt);
@@ -45,6 +48,7 @@ public:
     int volume = -1;                // the last volume asked of an external player
     std::vector<QString> commands;  // what an outside player would have been told, in order
     std::vector<double> fadeLevels; // every level the fade asked for
+    bool evenVoice = false;
 
 private:
     void requireOpen() const;

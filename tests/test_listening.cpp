@@ -5,6 +5,7 @@
 #include "player/listeningcontrol.h"
 #include "support.h"
 #include "windows/bookmarkswindow.h"
+#include "windows/playersettingsdialog.h"
 
 #include <QAction>
 #include <QLabel>
@@ -53,13 +54,16 @@ TEST(ListeningFile, ReadsWhatItWritesAndForgivesTheRest) {
         QByteArray text;
         int speed;
         bool speech;
+        bool even = false;
     } cases[] = {
-        {"written by us", "speed=1.5\nspeech=1\n", 15, true},
-        {"Windows line ends, spaces", "speech = 1\r\n speed= 2.0 \r\n", 20, true},
+        {"written by us", "speed=1.5\nspeech=1\nevenvoice=1\n", 15, true, true},
+        {"older, without the even voice", "speed=1.5\nspeech=1\n", 15, true},
+        {"Windows line ends, spaces", "speech = 1\r\n speed= 2.0 \r\n evenvoice = 1", 20, true,
+         true},
         {"rounded to tenths", "speed=1.26\n", 13, false},
         {"clamped", "speed=9\n", 30, false},
         {"clamped below", "speed=0.1\n", 5, false},
-        {"not a number", "speed=fast\nspeech=yes\n", 10, false},
+        {"not a number", "speed=fast\nspeech=yes\nevenvoice=2\n", 10, false},
         {"not finite", "speed=nan\nspeed=inf\n", 10, false},
         {"empty", "", 10, false},
         {"binary", QByteArray("\0\xff=\x01", 4), 10, false},
@@ -69,10 +73,11 @@ TEST(ListeningFile, ReadsWhatItWritesAndForgivesTheRest) {
         const ListeningSettings s = parseListening(c.text);
         EXPECT_EQ(s.speed, c.speed);
         EXPECT_EQ(s.speech, c.speech);
+        EXPECT_EQ(s.evenVoice, c.even);
         EXPECT_EQ(parseListening(formatListening(s)), s);
     }
-    EXPECT_EQ(formatListening({15, true}), "speed=1.5\nspeech=1\n");
-    EXPECT_EQ(formatListening({30, false}), "speed=3.0\nspeech=0\n");
+    EXPECT_EQ(formatListening({15, true}), "speed=1.5\nspeech=1\nevenvoice=0\n");
+    EXPECT_EQ(formatListening({30, false, true}), "speed=3.0\nspeech=0\nevenvoice=1\n");
 }
 
 TEST(ListeningFile, NamedBesideTheSettingsFileForEveryIdentifier) {
@@ -120,7 +125,7 @@ TEST(Speed, KeysStepByTenthsWithinBoundsAndTheBookKeepsIt) {
         EXPECT_EQ(b.f.form().ListeningLabel->text(), "1,5×");
         EXPECT_FALSE(b.f.form().ListeningLabel->isHidden());
         EXPECT_LT(b.f.ui().Track->width(), fullBar); // room for the indicator
-        EXPECT_EQ(readFile(b.listeningFile()), "speed=1.5\nspeech=0\n");
+        EXPECT_EQ(readFile(b.listeningFile()), "speed=1.5\nspeech=0\nevenvoice=0\n");
         // The settings file is as older versions wrote it.
         EXPECT_EQ(readFile(b.f.settingsFile()), settings);
 
@@ -149,7 +154,7 @@ TEST(Speed, KeysStepByTenthsWithinBoundsAndTheBookKeepsIt) {
         EXPECT_EQ(again.f.playback().Speed(), 10);
         EXPECT_TRUE(again.f.form().ListeningLabel->isHidden());
         EXPECT_EQ(again.f.ui().Track->width(), 351);
-        EXPECT_EQ(readFile(again.listeningFile()), "speed=1.0\nspeech=0\n");
+        EXPECT_EQ(readFile(again.listeningFile()), "speed=1.0\nspeech=0\nevenvoice=0\n");
     }
 }
 
@@ -275,7 +280,7 @@ TEST(SpokenFeedback, TitlesAndBookmarkResultsAreSpokenOnlyWhenOn) {
 
     b.press("N38");
     EXPECT_TRUE(b.f.form().command("N38")->isChecked());
-    EXPECT_EQ(readFile(b.listeningFile()), "speed=1.0\nspeech=1\n");
+    EXPECT_EQ(readFile(b.listeningFile()), "speed=1.0\nspeech=1\nevenvoice=0\n");
     speech.said.clear();
     b.press("N5");
     EXPECT_EQ(speech.said, QStringList{"A - one"}); // the title line, once
@@ -313,4 +318,62 @@ TEST(SpokenFeedback, TheOptionSaysWhenTheServiceIsNotThere) {
     EXPECT_EQ(b.f.backend().State(), PlayerState::Playing);
     b.press("N38");
     EXPECT_EQ(b.f.form().command("N38")->text(), "Озвучивать названия");
+}
+
+TEST(EvenVoice, TheToggleIsKeptForTheBookAndGreyedWhereThePlayerCannot) {
+    QTemporaryDir home;
+    {
+        Bedside b({}, home.path());
+        const QAction* item = b.f.form().command("N40");
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->shortcut(), QKeySequence(Qt::Key_F12));
+        EXPECT_EQ(item->text(), QStringLiteral("Ровный голос"));
+        EXPECT_TRUE(item->isEnabled());
+        EXPECT_FALSE(item->isChecked()); // off by default
+        EXPECT_FALSE(b.f.scripted->evenVoice);
+        b.press("N38");
+        b.f.speech->said.clear();
+        b.press("N40");
+        EXPECT_TRUE(item->isChecked());
+        EXPECT_TRUE(b.f.scripted->evenVoice);
+        EXPECT_EQ(b.f.speech->said, QStringList{"Ровный голос включён"});
+        EXPECT_EQ(readFile(b.listeningFile()), "speed=1.0\nspeech=1\nevenvoice=1\n");
+    }
+    {
+        Bedside again({}, home.path());
+        EXPECT_TRUE(again.f.scripted->evenVoice);
+        EXPECT_TRUE(again.f.form().command("N40")->isChecked());
+    }
+}
+
+TEST(EvenVoice, NotOfferedWithAnExternalPlayer) {
+    TempBook book;
+    book.startIni({"outside", "Снаружи", "start.htm", "mp3"});
+    book.pages();
+    book.mp3("mp3/a.mp3");
+    ScriptedBackend* outside = nullptr;
+    FormFixture f({}, [&](const QString&) {
+        auto other = std::make_unique<ScriptedBackend>(ScriptedBackend::Clock{}, true);
+        outside = other.get();
+        return std::unique_ptr<PlaybackBackend>(std::move(other));
+    });
+    f.session().FormCreate();
+    f.commands().N40Click();
+    ASSERT_TRUE(f.scripted->evenVoice);
+    f.dialogs.onExec = [](QDialog& dialog) {
+        auto& tools = static_cast<TTools&>(dialog);
+        tools.SetItemIndex(0); // the external player
+        tools.SetPathText("/bin/true");
+        tools.accept();
+        return tools.result();
+    };
+    f.ui().ToolButton15->click();
+    ASSERT_EQ(f.playback().PlayerMode(), 1);
+    const QAction* item = f.form().command("N40");
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_FALSE(outside->evenVoice);
+    EXPECT_FALSE(f.scripted->evenVoice); // the built-in player, not playing, is left plain
+    f.commands().N40Click();             // the key as well: nothing changes
+    EXPECT_TRUE(f.program->listening().Settings().evenVoice);
+    EXPECT_FALSE(outside->evenVoice);
 }

@@ -1,4 +1,5 @@
 // Listening comforts on the real engine and the real sound server, and the real speech service.
+#include "platform/mpvplayer.h"
 #include "platform/speech.h"
 #include "player/listeningcontrol.h"
 #include "support.h"
@@ -188,6 +189,82 @@ TEST(HeardSleep, TheSoundFadesInThePlayerThenPausesWithABookmark) {
     const int resumedAt = heard.ms();
     ASSERT_TRUE(waitUntil([&] { return heard.ms() >= resumedAt + 500; }, 5000));
     EXPECT_GT(heard.loudness(resumedAt, resumedAt + 500), before * 0.8);
+}
+
+namespace {
+
+bool run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// A narrator who drops to a murmur: four seconds of a tone at -30 dB, then four at -6 dB.
+QByteArray murmurThenShout(const QTemporaryDir& dir) {
+    const QString quiet = dir.path() + "/quiet.wav";
+    const QString loud = dir.path() + "/loud.wav";
+    const QString both = dir.path() + "/both.wav";
+    const QString mp3 = dir.path() + "/both.mp3";
+    const QStringList tone{"-n", "-r", "44100", "-c", "1"};
+    if (!run("sox", tone + QStringList{quiet, "synth", "4", "sine", "440", "vol", "-30dB"}) ||
+        !run("sox", tone + QStringList{loud, "synth", "4", "sine", "440", "vol", "-6dB"}) ||
+        !run("sox", {quiet, loud, both}) || !run("lame", {"--quiet", "-b", "128", both, mp3}))
+        return {};
+    return readFile(mp3);
+}
+
+// How much louder the second passage is heard than the first on the sink's monitor, in dB.
+double heardRise(const QByteArray& fragment, bool even) {
+    TempBook book;
+    book.startIni({"uneven", "Неровно", "start.htm", "mp3"});
+    book.pages();
+    book.write("mp3/1.mp3", fragment);
+    FormFixture f(makeMpv);
+    Monitor heard;
+    EXPECT_TRUE(heard.start());
+    f.session().FormCreate();
+    if (even)
+        f.form().command("N40")->trigger();
+    EXPECT_EQ(f.program->listening().Settings().evenVoice, even);
+    // Each passage heard in its middle: half a second off either edge for the normaliser to
+    // settle and for the way from the player to the monitor.
+    int marks[4] = {};
+    const int at[4] = {1500, 3500, 5500, 7500};
+    for (int i = 0; i < 4; ++i) {
+        if (!waitUntil([&] { return f.backend().Position() >= at[i]; }, 15000))
+            return 0;
+        marks[i] = heard.ms();
+    }
+    const double quiet = heard.loudness(marks[0], marks[1]);
+    const double loud = heard.loudness(marks[2], marks[3]);
+    EXPECT_GT(quiet, 0.0) << "nothing heard on the sink's monitor";
+    return quiet > 0 ? 20 * std::log10(loud / quiet) : 0;
+}
+
+} // namespace
+
+TEST(EvenVoiceFilters, TheNormaliserGoesBeforeTheTimeStretch) {
+    EXPECT_EQ(audioFilters(false, "speechnorm", false), "");
+    EXPECT_EQ(audioFilters(false, "speechnorm", true), "scaletempo2");
+    EXPECT_EQ(audioFilters(true, "speechnorm", true),
+              "lavfi=[speechnorm=e=16:r=0.02:f=0.01:t=0.01:p=0.9:l=1],scaletempo2");
+    EXPECT_TRUE(audioFilters(true, "dynaudnorm", false).startsWith("lavfi=[dynaudnorm="));
+}
+
+TEST(HeardEvenVoice, AMurmurAndAShoutComeOutCloseWithItOnAndAsTheyAreWithItOff) {
+    if (!soundServerHere())
+        GTEST_SKIP() << "no sound server";
+    if (QStandardPaths::findExecutable("lame").isEmpty() ||
+        QStandardPaths::findExecutable("sox").isEmpty())
+        GTEST_SKIP() << "lame or sox missing";
+    QTemporaryDir dir;
+    const QByteArray fragment = murmurThenShout(dir);
+    ASSERT_FALSE(fragment.isEmpty());
+    const double plain = heardRise(fragment, false);
+    EXPECT_NEAR(plain, 24.0, 1.5); // as recorded: 24 dB apart
+    const double even = heardRise(fragment, true);
+    EXPECT_LT(even, 10.0);
+    EXPECT_GT(even, -10.0); // evened, not turned about
 }
 
 TEST(SpeechService, TextReachesSpeechDispatcherAndAnAbsentOneIsToldOf) {

@@ -155,6 +155,8 @@ TEST(MediaControls, TheyNameThePlayerAndShowTheFragmentPlaying) {
     const QVariantMap m = c.metadata();
     EXPECT_EQ(m.value("xesam:title").toString(), QStringLiteral("A - one"));
     EXPECT_EQ(m.value("xesam:album").toString(), QStringLiteral("Три"));
+    // Applets show the fragment's number, an integer as the interface has it.
+    EXPECT_EQ(m.value("xesam:trackNumber"), QVariant(1));
     EXPECT_EQ(m.value("mpris:trackid").value<QDBusObjectPath>().path(), trackId(0));
     EXPECT_EQ(m.value("mpris:length").toLongLong(), qlonglong(p.f.backend().Length()) * 1000);
     EXPECT_EQ(
@@ -212,6 +214,8 @@ TEST(MediaControls, NextAndPreviousMoveByFragmentAndAnnounceTheNewOne) {
     const QVariantMap m = qdbus_cast<QVariantMap>(c.lastChange("Metadata"));
     EXPECT_EQ(m.value("xesam:title").toString(), QStringLiteral("A - two"));
     EXPECT_EQ(m.value("mpris:trackid").value<QDBusObjectPath>().path(), trackId(1));
+    EXPECT_EQ(m.value("xesam:trackNumber"), QVariant(2));
+    EXPECT_EQ(m.value("xesam:album").toString(), QStringLiteral("Три"));
     EXPECT_TRUE(m.value("xesam:url").toString().endsWith("/mp3/a/2.mp3"));
     EXPECT_EQ(c.lastChange("CanGoPrevious"), QVariant(true));
 

@@ -488,3 +488,19 @@ TEST(Playback, TheChoiceOfBackEndIsMadeInOnePlace) {
     EXPECT_FALSE(lone.Backend().External());
     EXPECT_EQ(lone.WinampPath(), QStringLiteral("/nowhere/player"));
 }
+
+TEST(Playback, TheEvenVoiceGoesToThePlayerThatCanAndNoOther) {
+    Bench inside;
+    EXPECT_TRUE(inside.playback->CanEvenVoice());
+    inside.playback->SetEvenVoice(true);
+    EXPECT_TRUE(inside.builtin->evenVoice);
+    inside.playback->SetEvenVoice(false);
+    EXPECT_FALSE(inside.builtin->evenVoice);
+
+    Bench outside(true);
+    ASSERT_EQ(outside.playback->PlayerMode(), 1);
+    EXPECT_FALSE(outside.playback->CanEvenVoice());
+    outside.playback->SetEvenVoice(true);
+    EXPECT_FALSE(outside.outside->evenVoice);
+    EXPECT_FALSE(outside.builtin->evenVoice); // not playing: the book as it is
+}

@@ -14,12 +14,14 @@
 #include "windows/illustrationswindow.h"
 #include "windows/infowindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QToolTip>
 
 namespace ortavina {
 
@@ -91,6 +93,7 @@ TForm1::TForm1(Dialogs& dialogs, std::function<bool()> trayAvailable, QWidget* p
             }));
     ui->Panel2->setMouseTracking(true);
     ui->Panel2->installEventFilter(this);
+    ui->Track->installEventFilter(this);
     installEventFilter(this);
     connectWidgets();
 }
@@ -228,6 +231,34 @@ void TForm1::ShowListening(const ListeningShown& shown) {
         speech->setChecked(shown.speechOn);
         speech->setText(shown.speechCaption);
     }
+    if (QAction* even = command("N40")) {
+        even->setCheckable(true);
+        even->setChecked(shown.evenVoiceOn);
+        even->setEnabled(shown.evenVoiceOffered);
+    }
+}
+
+void TForm1::ShowProgress(const QString& hint, const QString& description) {
+    ui->Track->setToolTip(hint);
+    ui->Glav->setAccessibleDescription(description);
+}
+
+void TForm1::Tell(const QString& text) {
+    ui->Glav->setAccessibleDescription(text);
+    if (QAccessible::isActive()) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        QAccessibleAnnouncementEvent announcement(ui->Glav, text);
+        QAccessible::updateAccessibility(&announcement);
+#else
+        // Read out as the title line's description changes.
+        QAccessibleEvent changed(ui->Glav, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&changed);
+#endif
+        return;
+    }
+    constexpr int kShownMs = 10000;
+    QToolTip::showText(ui->Glav->mapToGlobal(QPoint(0, ui->Glav->height())), text, ui->Glav,
+                       QRect(), kShownMs);
 }
 
 void TForm1::ShowReading(bool on) {
@@ -413,6 +444,8 @@ void TForm1::Panel2MouseMove() {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui->Panel2 && event->type() == QEvent::MouseMove)
         Panel2MouseMove();
+    if (watched == ui->Track && event->type() == QEvent::ToolTip)
+        emit progressWanted(); // the hint tells the place of now, not of the last change
     if (event->type() == QEvent::WindowActivate)
         emit windowActivated();
     // The toolbar shows which windows are up, and the main window's own display only moves

@@ -36,6 +36,8 @@ struct ListeningShown {
     QString sleepCaption;
     bool speechOn = false;
     QString speechCaption;
+    bool evenVoiceOn = false;
+    bool evenVoiceOffered = false; // the player playing can even the voice
 };
 
 // Form1, the main window: the transport toolbar, the position bar, the time displays, the title
@@ -62,6 +64,9 @@ public:
     void ShowSoundConfirm(int value);
     void ShowVolume(int value); // what the sound server says: not reported back as a move
     void ShowListening(const ListeningShown& shown);
+    // The listener's place in the whole book: the position bar's hint, and the title line's
+    // description for screen readers.
+    void ShowProgress(const QString& hint, const QString& description);
 
     void ApplicationMinimize();
     void TrayDblClick();
@@ -99,6 +104,7 @@ public:
     void ShowAbout() override;
     void ShowReading(bool on) override;
     void SetShortcut(const char* item, const QKeySequence& key) override;
+    void Tell(const QString& text) override;
 
 signals:
     void toolButtonClicked(ToolButton button);
@@ -111,6 +117,8 @@ signals:
     void displayChanged();
     // The close box, or anything that closes the window: the program ends.
     void closing();
+    // The position bar's hint is about to show: what it says is due now.
+    void progressWanted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
