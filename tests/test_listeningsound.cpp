@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 using namespace ortavina;
@@ -281,13 +283,20 @@ TEST(SpeechService, TextReachesSpeechDispatcherAndAnAbsentOneIsToldOf) {
         SCOPED_TRACE(present ? "present" : "absent");
         qputenv("SPEECHD_ADDRESS",
                 ("unix_socket:" + (present ? socket : files.dir.path() + "/none.sock")).toUtf8());
+        // Nothing waits on the service: a frozen one answers nothing until it is let go, and
+        // the calls must come back all the same (were they to wait, the test would hang here).
+        if (present)
+            ::kill(pid_t(service.processId()), SIGSTOP);
         SpeechDispatcher speech;
         QSignalSpy told(&speech, &Speech::availabilityChanged);
-        QElapsedTimer clock;
-        clock.start();
         speech.Probe();
         speech.Say("Глава первая. «Кот» & $HOME");
-        EXPECT_LT(clock.elapsed(), 50); // nothing waits on the service
+        if (present) {
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(told.isEmpty());
+            EXPECT_FALSE(readFile(said).contains("«Кот»"));
+            ::kill(pid_t(service.processId()), SIGCONT);
+        }
         ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }, 5000));
         EXPECT_EQ(told.front().front().toBool(), present);
         if (present) {
