@@ -11,6 +11,8 @@ set -euo pipefail
 
 PROGRAM="$1"
 SAMPLE="$2"
+# 300 MB; a sanitized build is given room for the sanitizers' own bookkeeping.
+BOUND_MB="${ORTAVINA_MEMORY_BOUND_MB:-300}"
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$HERE/xsession.sh"
 . "$HERE/playerwindows.sh"
@@ -113,7 +115,12 @@ try_book() {
     # Let it live a moment longer, then read its peak.
     sleep 1
     peak="$(awk '/VmHWM/{print $2}' "/proc/$PLAYER/status")"
-    [ "$what" = baseline ] || expect "$what: peak memory under 300 MB (${peak} kB)" yes "$([ "$peak" -lt 307200 ] && echo yes || echo no)"
+    if [ "$what" = baseline ]; then
+      echo "$what: peak memory ${peak} kB"
+    else
+      expect "$what: peak memory under $BOUND_MB MB (${peak} kB)" yes \
+        "$([ "$peak" -lt $((BOUND_MB * 1024)) ] && echo yes || echo no)"
+    fi
   else
     expect "$what: shown and playing" yes no
     cat "$WORK/program.log"

@@ -75,37 +75,45 @@ fi
 for id in $(viewable_windows); do
   [ "$(outer "$id" | cut -d, -f4)" = 80 ] && ZAKL="$id"
 done
-# Resting on the second bookmark selects it (and the window under the mouse takes the focus).
-xdotool mousemove --window "$ZAKL" 40 100 mousemove --window "$ZAKL" 40 24
 hint() {
   local id
-  for id in $(xwininfo -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) .*/\1/p'); do
-    xprop -id "$id" _NET_WM_PID _NET_WM_WINDOW_TYPE 2>/dev/null |
-      grep -q "_NET_WM_PID(CARDINAL) = $PLAYER\$" || continue
-    xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q TOOLTIP || continue
-    xwininfo -id "$id" | grep -q 'Map State: IsViewable' && echo "$id"
+  # Only the player's own windows: the scan must be quick beside the hint's short life.
+  for id in $(xdotool search --pid "$PLAYER" 2>/dev/null); do
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q TOOLTIP || continue
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Map State: IsViewable' && echo "$id"
   done
   return 0
 }
 HINT=""
 shown_hint() { HINT="$(hint)"; [ -n "$HINT" ]; }
-if wait_for 10 shown_hint; then
+# Resting on a bookmark selects it (and the window under the mouse takes the focus); each
+# selection shows its hint anew. A hint that ended before the pointer was looked at (a slow
+# machine) proves nothing either way: the other bookmark is rested on and the look taken again.
+verdict=""
+no_hint() { [ -z "$(hint)" ]; }
+for row in 24 6 24 6 24; do
+  wait_for 10 no_hint || true # an earlier hint, found again, would be a look at the wrong place
+  xdotool mousemove --window "$ZAKL" 40 100 mousemove --window "$ZAKL" 40 "$row"
+  if ! wait_for 10 shown_hint; then
+    verdict="FAIL: no bookmark hint showed"
+    break
+  fi
   # The server finds the window under the pointer anew when it moves (still within the hint).
   xdotool mousemove_relative -- 1 1
   under="$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')"
-  if ! xwininfo -id "$HINT" | grep -q 'Map State: IsViewable'; then
-    echo "FAIL: the hint was gone before the pointer was looked at"
-    FAILED=1
-  elif same_window "$under" "$HINT"; then
-    echo "FAIL: the hint takes the pointer"
-    FAILED=1
-  else
-    echo "ok: the pointer is over the list beneath the hint"
+  if ! xwininfo -id "$HINT" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+    verdict="FAIL: the hint was gone before the pointer was looked at, every time"
+    continue
   fi
-else
-  echo "FAIL: no bookmark hint showed"
-  FAILED=1
-fi
+  if same_window "$under" "$HINT"; then
+    verdict="FAIL: the hint takes the pointer"
+  else
+    verdict="ok: the pointer is over the list beneath the hint"
+  fi
+  break
+done
+echo "$verdict"
+[ "${verdict#ok:}" != "$verdict" ] || FAILED=1
 close_player
 
 exit "$FAILED"
