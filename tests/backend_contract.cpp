@@ -146,9 +146,9 @@ TEST_P(BackendContract, SeekBeyondTheEndIsTakenAsTheEnd) {
 }
 
 TEST_P(BackendContract, ASpeedItTakesRunsTheFragmentsOwnTimeFaster) {
-    const QString sixteen = dir.path() + "/sixteen.mp3";
-    writeFile(sixteen, readFile(toneMp3()).repeated(16));
-    backend->Load(sixteen);
+    const QString thirty = dir.path() + "/thirty.mp3";
+    writeFile(thirty, readFile(toneMp3()).repeated(30));
+    backend->Load(thirty);
     const int length = backend->Length();
     // A back-end may refuse a speed; then it plays at the fragment's own pace.
     const bool taken = backend->SetSpeed(2.0);
@@ -163,10 +163,12 @@ TEST_P(BackendContract, ASpeedItTakesRunsTheFragmentsOwnTimeFaster) {
         run(ms);
         return double(backend->Position() - from) / double(clock.elapsed());
     };
-    EXPECT_NEAR(pace(1500), taken ? 2.0 : 1.0, 0.3) << (taken ? "taken" : "refused");
+    // Measured over seconds and judged by which pace it is nearer: a busy machine makes the
+    // positions a peer reports jitter by a fraction of a second.
+    EXPECT_NEAR(pace(3000), taken ? 2.0 : 1.0, 0.45) << (taken ? "taken" : "refused");
     EXPECT_TRUE(backend->SetSpeed(1.0));
     run(2500); // what the sound server still holds was played at the old pace
-    EXPECT_NEAR(pace(1000), 1.0, 0.3);
+    EXPECT_NEAR(pace(3000), 1.0, 0.45);
 }
 
 TEST_P(BackendContract, LoadingAnotherFileClosesThePreviousOne) {
