@@ -27,7 +27,7 @@ cp -r "$HERE/speechd/." "$XDG_CONFIG_HOME/speech-dispatcher/"
 export ORTAVINA_SPEECH_LOG="$WORK/said.log"
 : >"$ORTAVINA_SPEECH_LOG"
 LIMIT=120
-[ -z "$ORCA" ] || LIMIT=240 # a screen reader's speech takes its time
+[ -z "$ORCA" ] || LIMIT=480 # a screen reader on a busy machine may hold a key back for half a minute
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 PROGRAM BOOK WORK SCRIPT ORCA LIMIT
 export PYTHONPATH="$HERE${PYTHONPATH:+:$PYTHONPATH}"
 dbus-run-session -- bash -c '
