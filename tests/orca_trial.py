@@ -132,6 +132,6 @@ wait_for("Ctrl+P pauses", paused)
 says("Tab to the main window", ["Tab", "Tab"], MAIN + " frame")
 reads_window("the new fragment's title is read", "Глава вторая. Начало")
 
-# The speed and the sleep timer, in words: Orca's flat review does not take the indicator in
-# (it reads the position slider beside it alone), and no command of Orca's says a label that
-# neither has the focus nor is announced. The words are checked through AT-SPI (keyboard_only).
+# The speed and the sleep timer: their words are on the accessibility bus (keyboard_only reads
+# them), and Orca's review of a playing book's main window says them beside the position bar,
+# but not reliably here: it is left out of this trial.
