@@ -8,6 +8,7 @@
 #include <QFileSystemModel>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSortFilterProxyModel>
 
 namespace ortavina {
@@ -45,6 +46,25 @@ protected:
     }
 };
 
+// Gives the activation back, once a prompt closes, to the window that had it: the window system
+// would hand it to the prompt's owner, the main window, wherever the listener was.
+class ActiveWindowKept {
+public:
+    ActiveWindowKept() : window_(QApplication::activeWindow()) {}
+    ~ActiveWindowKept() {
+        if (!window_ || !window_->isVisible() || window_->isMinimized() ||
+            QApplication::activeModalWidget())
+            return;
+        window_->raise();
+        window_->activateWindow();
+    }
+    ActiveWindowKept(const ActiveWindowKept&) = delete;
+    ActiveWindowKept& operator=(const ActiveWindowKept&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
+
 } // namespace
 
 void QtDialogs::check() const {
@@ -76,6 +96,7 @@ MbResult QtDialogs::messageBox(QWidget* parent, const QString& text, const QStri
         shown = QMessageBox::Ok | QMessageBox::Cancel;
     else if (buttons == MbButtons::YesNo)
         shown = QMessageBox::Yes | QMessageBox::No;
+    const ActiveWindowKept kept;
     QMessageBox box(toQt(icon), caption, text, shown, parent);
     // The program speaks Russian: so do its buttons, whatever translations the system has.
     const std::pair<QMessageBox::StandardButton, const char*> names[] = {
@@ -101,6 +122,7 @@ MbResult QtDialogs::messageBox(QWidget* parent, const QString& text, const QStri
 QString QtDialogs::inputBox(QWidget* parent, const QString& caption, const QString& prompt,
                             const QString& defaultText) {
     check();
+    const ActiveWindowKept kept;
     bool ok = false;
     const QString text =
         QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, defaultText, &ok);
@@ -119,6 +141,7 @@ QString QtDialogs::openProgramFile(QWidget* parent, const QString& title, const 
     for (QString up;
          !QFileInfo(folder).isDir() && (up = QFileInfo(folder).absolutePath()) != folder;)
         folder = up;
+    const ActiveWindowKept kept;
     QFileDialog dialog(parent, title, folder);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(filter);
@@ -138,6 +161,7 @@ QString QtDialogs::openProgramFile(QWidget* parent, const QString& title, const 
 
 QString QtDialogs::chooseFolder(QWidget* parent, const QString& title, const QString& start) {
     check();
+    const ActiveWindowKept kept;
     const QString folder = QFileDialog::getExistingDirectory(parent, title, start);
     check();
     return folder;
@@ -145,6 +169,7 @@ QString QtDialogs::chooseFolder(QWidget* parent, const QString& title, const QSt
 
 int QtDialogs::exec(QDialog& dialog) {
     check();
+    const ActiveWindowKept kept;
     const int result = dialog.exec();
     check();
     return result;
@@ -153,6 +178,7 @@ int QtDialogs::exec(QDialog& dialog) {
 void QtDialogs::showError(QWidget* parent, const QString& title, const QString& message) {
     if (ended_)
         return; // nothing more is shown of a program that is ending
+    const ActiveWindowKept kept;
     QMessageBox::critical(parent, title, message);
 }
 

@@ -25,7 +25,7 @@ PACKAGES=(
   openbox wmctrl xdotool at-spi2-core python3-pyatspi python3-gi libglib2.0-bin trayer
   imagemagick fonts-dejavu-core
   qt6-translations-l10n desktop-file-utils appstream playerctl librsvg2-bin
-  libspeechd-dev speech-dispatcher sox lame python3-numpy
+  libspeechd-dev speech-dispatcher sox lame python3-numpy orca
 )
 
 as_root() {

@@ -329,3 +329,94 @@ TEST(HtmlView, TheLinkKeysGoOnFromTheFrameAndThePlaceClicked) {
         page->clearMark();
     }
 }
+
+namespace {
+
+// The accessible tree under `node`, depth first, as a screen reader walks it.
+void walk(QAccessibleInterface* node, const std::function<void(QAccessibleInterface*)>& visit,
+          int depth = 0) {
+    if (!node || depth > 20)
+        return;
+    visit(node);
+    for (int i = 0; i < node->childCount(); ++i)
+        walk(node->child(i), visit, depth + 1);
+}
+
+} // namespace
+
+TEST(HtmlView, ScreenReadersMeetEachFrameAsANamedDocumentInReadingOrderWithItsLinks) {
+    TempBook book;
+    // Top left, top right, bottom: named by name, by title, by the page's own title.
+    book.write("start.htm", R"(<frameset rows="50%,*"><frameset cols="40%,*">
+        <frame name="index" src="index.htm"><frame title="Текст" src="text.htm"></frameset>
+        <frame src="notes.htm"></frameset>)");
+    book.write("index.htm", R"(<body><p>Книга: <a href="a.htm">Первая</a>
+        <a href="b.htm"><img src="pic/one.png" alt="Обложка"></a>
+        <a href="c.htm"><img src="two.png" title="Карта"></a>
+        <a href="d.htm"><img src="pic\three.png"></a></p></body>)");
+    book.write("pic/one.png", png(4, 4));
+    book.write("two.png", png(4, 4));
+    book.write("pic/three.png", png(4, 4));
+    book.write("text.htm", "<body><p>Текст главы</p></body>");
+    book.write("notes.htm", "<html><head><title>Примечания</title></head><body>Нет</body></html>");
+    View v;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v.view));
+    v.view.LoadFromFile("start.htm");
+
+    QStringList documents;
+    QList<QAccessibleInterface*> pages;
+    walk(QAccessible::queryAccessibleInterface(&v.view), [&](QAccessibleInterface* node) {
+        if (node->role() == QAccessible::Document) {
+            documents << node->text(QAccessible::Name);
+            pages << node;
+        }
+    });
+    EXPECT_EQ(documents, (QStringList{"index", "Текст", "Примечания"}));
+    ASSERT_EQ(pages.size(), 3);
+
+    QAccessibleInterface* index = pages.first();
+    QAccessibleTextInterface* text = index->textInterface();
+    ASSERT_TRUE(text);
+    const QString all = text->text(0, text->characterCount());
+    EXPECT_TRUE(all.startsWith("Книга: Первая")) << all.toStdString();
+    EXPECT_FALSE(all.contains(QChar::ObjectReplacementCharacter));
+    text->setCursorPosition(3);
+    EXPECT_EQ(text->cursorPosition(), 3);
+
+    QStringList names;
+    QStringList targets;
+    QList<QAccessibleInterface*> links;
+    for (int i = 0; i < index->childCount(); ++i) {
+        QAccessibleInterface* child = index->child(i);
+        if (child->role() != QAccessible::Link)
+            continue;
+        EXPECT_EQ(child->parent(), index);
+        EXPECT_EQ(index->indexOfChild(child), i);
+        links << child;
+        names << child->text(QAccessible::Name).trimmed();
+        auto* hyperlink = static_cast<QAccessibleHyperlinkInterface*>(
+            child->interface_cast(QAccessible::HyperlinkInterface));
+        ASSERT_TRUE(hyperlink);
+        targets << hyperlink->anchorTarget();
+        if (links.size() == 1) { // the link's place in the page's text
+            EXPECT_EQ(
+                all.mid(hyperlink->startIndex(), hyperlink->endIndex() - hyperlink->startIndex()),
+                "Первая");
+        }
+    }
+    EXPECT_EQ(names, (QStringList{"Первая", "Обложка", "Карта", "three.png"}));
+    EXPECT_EQ(targets, (QStringList{"a.htm", "b.htm", "c.htm", "d.htm"}));
+    // The keyboard's mark names a picture link the same way.
+    v.view.GoNextURL(true);
+    v.view.GoNextURL(true);
+    EXPECT_EQ(v.view.pages().first()->mark()->accessibleName().trimmed(), "Обложка");
+
+    QSignalSpy clicks(&v.view, &HtmlView::hotSpotClick);
+    ASSERT_EQ(links.size(), 4);
+    ASSERT_TRUE(links.at(2)->actionInterface());
+    EXPECT_EQ(links.at(2)->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::pressAction()});
+    links.at(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(clicks.count(), 1);
+    EXPECT_EQ(clicks.at(0).at(0).toString(), "c.htm");
+}

@@ -92,6 +92,9 @@ std::optional<FrameNode> parseFrameset(const QString& html) {
         } else if (name == QLatin1String("frame") && !closing && !open.empty()) {
             FrameNode frame;
             frame.src = attribute(tag.captured(3), QStringLiteral("src"));
+            frame.name = attribute(tag.captured(3), QStringLiteral("name"));
+            if (frame.name.isEmpty())
+                frame.name = attribute(tag.captured(3), QStringLiteral("title"));
             open.back()->children.push_back(std::move(frame));
         }
     }

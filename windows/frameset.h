@@ -16,7 +16,8 @@ struct FrameNode {
     QStringList rows; // size specifications as written: "120", "30%", "*", "2*"
     QStringList cols;
     std::vector<FrameNode> children;
-    QString src; // a frame's page, as written
+    QString src;  // a frame's page, as written
+    QString name; // a frame's name, else its title: what a screen reader calls it
 };
 
 // Framesets nested deeper than this are left empty.

@@ -199,8 +199,11 @@ QWidget* HtmlView::buildDocument(const QString& file, int depth, int& documents)
 
 QWidget* HtmlView::buildFrameset(const FrameNode& node, const QString& folder, int depth,
                                  int& documents) {
-    if (!node.isFrameset)
-        return buildDocument(frameFile(node.src, folder), depth, documents);
+    if (!node.isFrameset) {
+        QWidget* frame = buildDocument(frameFile(node.src, folder), depth, documents);
+        frame->setAccessibleName(node.name);
+        return frame;
+    }
     const QStringList rows = node.rows.mid(0, kMaxFramesPerSet);
     const QStringList cols = node.cols.mid(0, kMaxFramesPerSet);
     std::size_t next = 0;

@@ -8,8 +8,8 @@
 #include "platform/windowbounds.h"
 #include "player/timetext.h"
 #include "windows/aboutbox.h"
+#include "windows/accessibility.h"
 #include "windows/bookmarkswindow.h"
-#include "windows/buttonaccessibility.h"
 #include "windows/htmlview.h"
 #include "windows/illustrationswindow.h"
 #include "windows/infowindow.h"
@@ -53,7 +53,7 @@ void activate(QWidget* window) {
 TForm1::TForm1(Dialogs& dialogs, std::function<bool()> trayAvailable, QWidget* parent)
     : QWidget(parent), dialogs_(dialogs), trayAvailable_(std::move(trayAvailable)),
       ui(std::make_unique<Ui::TForm1>()) {
-    installButtonAccessibility();
+    installAccessibility();
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |

@@ -3,6 +3,7 @@
 #include "platform/bookfile.h"
 #include "platform/nativepath.h"
 #include "platform/textcodec.h"
+#include "windows/accessibility.h"
 #include "windows/linkmark.h"
 #include "windows/links.h"
 #include "windows/pagebounds.h"
@@ -12,6 +13,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -84,6 +86,16 @@ QPixmap PagePictures::picture(const QString& path) {
     return picture;
 }
 
+QString pictureName(const QTextImageFormat& picture) {
+    for (const int property : {int(QTextFormat::ImageAltText), int(QTextFormat::ImageTitle)}) {
+        const QString name = picture.stringProperty(property).simplified();
+        if (!name.isEmpty())
+            return name;
+    }
+    const QString file = picture.name();
+    return file.mid(file.lastIndexOf(QRegularExpression(QStringLiteral("[/\\\\]"))) + 1);
+}
+
 QString breakLongWords(const QString& html) {
     QString out;
     out.reserve(html.size() + html.size() / kLongWord);
@@ -114,6 +126,7 @@ QString breakLongWords(const QString& html) {
 }
 
 PageView::PageView(QWidget* parent) : QTextBrowser(parent) {
+    installAccessibility();
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
@@ -147,6 +160,7 @@ void PageView::setPage(const QString& html, const QString& file,
     pictures_ = pictures ? std::move(pictures) : std::make_shared<PagePictures>();
     file_ = file;
     folder_ = file.isEmpty() ? QString() : folderOf(file);
+    ++pageNumber_;
     links_.clear();
     linksKnown_ = false;
     dropMark();
@@ -215,14 +229,22 @@ const QList<PageView::Link>& PageView::links() const {
                 continue;
             const int start = fragment.position();
             const int end = start + fragment.length();
+            // A picture is one character (U+FFFC) that a screen reader cannot say.
+            const QString text =
+                format.isImageFormat()
+                    ? QLatin1Char(' ') +
+                          QStringList(fragment.length(), pictureName(format.toImageFormat()))
+                              .join(QLatin1Char(' ')) +
+                          QLatin1Char(' ')
+                    : fragment.text();
             // A link split into several fragments (bold inside it, say) is one link.
             if (!links_.isEmpty() && links_.last().end == start &&
                 links_.last().href == format.anchorHref()) {
                 links_.last().end = end;
-                links_.last().text += fragment.text();
+                links_.last().text += text;
                 continue;
             }
-            links_.append({start, end, format.anchorHref(), fragment.text()});
+            links_.append({start, end, format.anchorHref(), text});
         }
     }
     for (Link& link : links_)

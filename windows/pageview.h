@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QStringList>
 #include <QTextBrowser>
+#include <QTextFormat>
 
 #include <map>
 #include <memory>
@@ -57,8 +58,11 @@ public:
         QString href; // as written
         QString text;
     };
-    // The links in the order of the text.
+    // The links in the order of the text. A picture in a link counts as its alt text, else its
+    // title, else its file name.
     const QList<Link>& links() const;
+    // Counts the pages shown: what was found in one page is not taken for the next one's.
+    quint64 pageNumber() const { return pageNumber_; }
 
     // The focus mark: one link shown selected, followed by Enter. markStep moves it one link on
     // (or back) and returns false, leaving no mark, when there is none further that way; without
@@ -100,6 +104,7 @@ private:
     mutable QList<Link> links_; // found when first asked for
     mutable bool linksKnown_ = false;
     int marked_ = -1;
+    quint64 pageNumber_ = 0;
     bool caretPlaced_ = false; // moved since the page came: a fresh page's caret means nothing
     int clickedAt_ = -1;       // where the last click fell, until a link is marked
     LinkMark* mark_ = nullptr;
@@ -110,6 +115,10 @@ private:
 // kLongWord characters without a space, outside its tags: line breaking is quadratic in the
 // length of a word, and one endless word would freeze the window.
 QString breakLongWords(const QString& html);
+
+// What a picture is called where words are wanted: its alt text, else its title, else its file
+// name.
+QString pictureName(const QTextImageFormat& picture);
 inline constexpr int kLongWord = 100;
 
 } // namespace ortavina
