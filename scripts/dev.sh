@@ -26,6 +26,7 @@ PACKAGES=(
   imagemagick fonts-dejavu-core
   qt6-translations-l10n desktop-file-utils appstream playerctl librsvg2-bin
   libspeechd-dev speech-dispatcher sox lame python3-numpy
+  libespeak-ng-dev espeak-ng libavformat-dev libavcodec-dev libswresample-dev
 )
 
 as_root() {
