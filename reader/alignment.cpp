@@ -268,6 +268,21 @@ WarpPath warp(const Features& a, const Features& b, int radius) {
     return warpInWindow(a, b, wideLo, wideHi);
 }
 
+double fitRatio(const Features& a, const Features& b) {
+    // On frames of 40 ms: the order of sounds tells, not their detail.
+    const Features coarseA = halved(halved(a));
+    const Features coarseB = halved(halved(b));
+    Features backwards;
+    for (qsizetype j = coarseB.frames() - 1; j >= 0; --j)
+        backwards.values.insert(backwards.values.end(), coarseB.frame(j),
+                                coarseB.frame(j) + kFeatureSize);
+    const WarpPath forward = warp(coarseA, coarseB);
+    const WarpPath chance = warp(coarseA, backwards);
+    if (forward.steps.empty() || chance.meanCost <= 0)
+        return std::numeric_limits<double>::infinity();
+    return forward.meanCost / chance.meanCost;
+}
+
 FrameMap mapFrames(const WarpPath& path, qsizetype bFrames) {
     FrameMap map;
     map.first.assign(static_cast<size_t>(bFrames), -1);

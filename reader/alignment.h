@@ -46,6 +46,10 @@ WarpPath warpFull(const Features& a, const Features& b);
 inline constexpr int kWarpRadius = 24;
 WarpPath warp(const Features& a, const Features& b, int radius = kWarpRadius);
 
+// How well b fits a: the cost of warping b onto a over the cost of warping b played backwards,
+// which has the same sounds in no order a voice would say them. Well under 1 when a says b.
+double fitRatio(const Features& a, const Features& b);
+
 // Where in a each frame of b begins and ends along the path: first[j] is the first frame of a
 // matched to b's frame j or a later one, last[j] the last frame matched to j or an earlier one.
 struct FrameMap {

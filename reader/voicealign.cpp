@@ -309,9 +309,13 @@ AlignOutcome alignText(const QString& text, const QString& audioPath,
     }
     const Features real = computeFeatures(recording);
     const Features synthetic = computeFeatures(synthesis->samples);
+    outcome.fit = fitRatio(real, synthetic);
+    if (!(outcome.fit <= kMaxFitRatio)) {
+        outcome.kind = AlignOutcome::NotThisText;
+        return outcome;
+    }
     const WarpPath path = warp(real, synthetic);
-    outcome.meanCost = path.meanCost;
-    if (path.steps.empty() || path.meanCost > kMaxMeanCost) {
+    if (path.steps.empty()) {
         outcome.kind = AlignOutcome::NotThisText;
         return outcome;
     }
@@ -374,7 +378,7 @@ VoiceTimeline::VoiceTimeline(const QString& text, const QString& textPath,
     const QString audio = recordingBeside(dot > slash ? textPath.left(dot) : textPath);
     if (audio.isEmpty()) {
         QMetaObject::invokeMethod(
-            this, [this] { take({AlignOutcome::NoRecording, {}, 0}, true); },
+            this, [this] { take({AlignOutcome::NoRecording, {}, 0}, false); },
             Qt::QueuedConnection);
         return;
     }
@@ -415,6 +419,7 @@ VoiceTimeline::~VoiceTimeline() {
 void VoiceTimeline::take(const AlignOutcome& outcome, bool fromCache) {
     if (worker_.joinable())
         worker_.join();
+    fromCache_ = fromCache;
     switch (outcome.kind) {
     case AlignOutcome::Aligned:
         state_ = Aligned;

@@ -25,10 +25,11 @@ struct AlignOutcome {
     enum Kind { Aligned, NoVoice, NotThisText, NoRecording, Cancelled };
     Kind kind = NoRecording;
     std::vector<TimedSentence> sentences; // Aligned: every sentence of the text, in order
-    double meanCost = 0;                  // of the warping path, when one was found
+    double fit = 0; // fitRatio of the recording and the synthetic voice, when both were had
 };
-// Beyond this the recording does not say this text: the warping found no match.
-inline constexpr double kMaxMeanCost = 3.2;
+// Beyond this the recording does not say this text: its order of sounds fits the text's no
+// better than chance.
+inline constexpr double kMaxFitRatio = 0.85;
 
 // Forced alignment: the text synthesised sentence by sentence, both voices' features warped
 // onto each other, and each sentence's start and end in the synthetic voice carried over to the
@@ -57,6 +58,8 @@ public:
     // Why the proportion of time is used, for the window to say.
     const QString& note() const { return note_; }
     const std::vector<TimedSentence>& sentences() const { return sentences_; }
+    // Read back from what an earlier opening kept.
+    bool fromCache() const { return fromCache_; }
 
 signals:
     void finished();
@@ -65,6 +68,7 @@ private:
     void take(const AlignOutcome& outcome, bool fromCache);
 
     State state_ = Pending;
+    bool fromCache_ = false;
     QString note_;
     std::vector<TimedSentence> sentences_;
     QString cachePath_;

@@ -366,13 +366,13 @@ Score alignAndMeasure(const Fragment& f, std::vector<TimedSentence>* found = nul
     const AlignOutcome outcome = alignText(f.text, f.audioPath);
     if (found)
         *found = outcome.sentences;
-    EXPECT_EQ(outcome.kind, AlignOutcome::Aligned) << "cost " << outcome.meanCost;
+    EXPECT_EQ(outcome.kind, AlignOutcome::Aligned) << "fit " << outcome.fit;
     if (outcome.kind != AlignOutcome::Aligned)
         return {};
     EXPECT_EQ(outcome.sentences.size(), f.passages.size());
     const Score s = measure(f, outcome.sentences);
-    std::printf("share on the spoken sentence %.1f %%, worst start error %.2f s, cost %.2f\n",
-                s.share * 100, s.worstS, outcome.meanCost);
+    std::printf("share on the spoken sentence %.1f %%, worst start error %.2f s, fit %.2f\n",
+                s.share * 100, s.worstS, outcome.fit);
     return s;
 }
 
@@ -401,6 +401,99 @@ TEST(VoiceAlignment, FragmentAtTwiceTheSpeed) {
     Narrator n;
     const Fragment f = n.make(QStringLiteral("fast"), pieces(kPlain), 0, 2.0);
     EXPECT_GE(alignAndMeasure(f).share, 0.97);
+}
+
+} // namespace
+
+namespace {
+
+QString fileText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST(VoiceAlignment, FallsBackToTheShareOfTimeWhereTheVoiceCannotBeFollowed) {
+    Narrator n;
+    const Fragment f = n.make(QStringLiteral("even"), pieces(kPlain), 0, 1.0);
+    QString dates;
+    for (const QString& s : kDates)
+        dates += s + QLatin1Char(' ');
+    writeFile(n.path(QStringLiteral("noise.mp3")), QByteArray(200000, '\x5a'));
+    std::mt19937 random(3);
+    QByteArray binary;
+    for (int i = 0; i < 1 << 20; ++i)
+        binary.append(static_cast<char>(random()));
+    QString prose;
+    while (prose.size() < 4 * 1024 * 1024)
+        prose += QStringLiteral("Это обычное предложение, ничем не примечательное. ");
+    struct Case {
+        const char* name;
+        QString text;
+        QString audio;
+        AlignOutcome::Kind expected;
+    };
+    const Case cases[] = {
+        {"no voice for the language", QStringLiteral("ქართული ენა ძალიან ლამაზია. ") .repeated(20),
+         f.audioPath, AlignOutcome::NoVoice},
+        {"another text", dates, f.audioPath, AlignOutcome::NotThisText},
+        {"a recording that is not one", f.text, n.path(QStringLiteral("noise.mp3")),
+         AlignOutcome::NoRecording},
+        {"no recording", f.text, n.path(QStringLiteral("missing.mp3")), AlignOutcome::NoRecording},
+        {"a binary text", QString::fromLatin1(binary), f.audioPath, AlignOutcome::NotThisText},
+        {"a huge text", prose, f.audioPath, AlignOutcome::NotThisText},
+    };
+    for (const Case& c : cases) {
+        const AlignOutcome outcome = alignText(c.text, c.audio);
+        EXPECT_EQ(outcome.kind, c.expected) << c.name << " fit " << outcome.fit;
+        EXPECT_TRUE(outcome.sentences.empty()) << c.name;
+    }
+}
+
+TEST(VoiceAlignment, TheAlignmentIsKeptAndAKeptOneThatIsDamagedIsFoundAgain) {
+    Narrator n;
+    const Fragment f = n.make(QStringLiteral("even"), pieces(kPlain), 0, 1.0);
+    QTemporaryDir home;
+    const QString textPath = n.path(QStringLiteral("even.txt"));
+    writeFile(textPath, f.text.toUtf8());
+    auto timeline = [&] {
+        auto t = std::make_unique<VoiceTimeline>(f.text, textPath, home.path());
+        QSignalSpy done(t.get(), &VoiceTimeline::finished);
+        EXPECT_TRUE(done.wait(120000));
+        return t;
+    };
+    const auto first = timeline();
+    ASSERT_EQ(first->state(), VoiceTimeline::Aligned);
+    EXPECT_FALSE(first->fromCache());
+    EXPECT_EQ(first->sentences().size(), f.passages.size());
+    const QString kept = alignmentCachePath(home.path(), textPath);
+    ASSERT_TRUE(QFile::exists(kept));
+
+    const auto second = timeline();
+    EXPECT_EQ(second->state(), VoiceTimeline::Aligned);
+    EXPECT_TRUE(second->fromCache());
+    EXPECT_EQ(second->sentences(), first->sentences());
+
+    for (const QByteArray& damage : {QByteArray("ortavina-alignment 1\n1 2 3\n"),
+                                     QByteArray(3000, '\xff'), QByteArray()}) {
+        writeFile(kept, damage);
+        const auto again = timeline();
+        EXPECT_EQ(again->state(), VoiceTimeline::Aligned);
+        EXPECT_FALSE(again->fromCache());
+        ASSERT_EQ(again->sentences().size(), first->sentences().size());
+        for (size_t k = 0; k < first->sentences().size(); ++k) {
+            EXPECT_EQ(again->sentences()[k].passage, first->sentences()[k].passage);
+            EXPECT_NEAR(again->sentences()[k].startUs, first->sentences()[k].startUs, 100'000);
+        }
+        EXPECT_TRUE(fileText(kept).startsWith(QStringLiteral("ortavina-alignment 1\n")));
+    }
+
+    // A text that is not the recording's: said so, and kept so.
+    const QString other = QStringLiteral("Совсем другой текст о погоде и урожае. ").repeated(20);
+    auto t = std::make_unique<VoiceTimeline>(other, textPath, QString());
+    QSignalSpy done(t.get(), &VoiceTimeline::finished);
+    ASSERT_TRUE(done.wait(120000));
+    EXPECT_EQ(t->state(), VoiceTimeline::Proportion);
+    EXPECT_EQ(t->note(), QStringLiteral("текст не совпадает с записью"));
 }
 
 } // namespace
