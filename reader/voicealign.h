@@ -29,7 +29,7 @@ struct AlignOutcome {
 };
 // Beyond this the recording does not say this text: its order of sounds fits the text's no
 // better than chance.
-inline constexpr double kMaxFitRatio = 0.85;
+inline constexpr double kMaxFitRatio = 0.9;
 
 // Forced alignment: the text synthesised sentence by sentence, both voices' features warped
 // onto each other, and each sentence's start and end in the synthetic voice carried over to the
