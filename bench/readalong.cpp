@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &to);
     const double seconds =
         static_cast<double>(to.tv_sec - from.tv_sec) + (to.tv_nsec - from.tv_nsec) / 1e9;
-    std::printf("outcome %d, %zu sentences, fit %.2f, %.2f s of CPU\n", static_cast<int>(outcome.kind),
-                outcome.sentences.size(), outcome.fit, seconds);
+    std::printf("outcome %d, %zu sentences, fit %.2f, %.2f s of CPU\n",
+                static_cast<int>(outcome.kind), outcome.sentences.size(), outcome.fit, seconds);
     return outcome.kind == AlignOutcome::Aligned ? 0 : 1;
 }

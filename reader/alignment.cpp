@@ -172,8 +172,8 @@ Features computeFeatures(std::span<const float> samples) {
     static const std::vector<float> window = [] {
         std::vector<float> w(kWindowSamples);
         for (int i = 0; i < kWindowSamples; ++i)
-            w[i] = static_cast<float>(0.54 - 0.46 * std::cos(2 * std::numbers::pi * i /
-                                                             (kWindowSamples - 1)));
+            w[i] = static_cast<float>(
+                0.54 - 0.46 * std::cos(2 * std::numbers::pi * i / (kWindowSamples - 1)));
         return w;
     }();
     Features f;
@@ -248,8 +248,8 @@ WarpPath warp(const Features& a, const Features& b, int radius) {
     for (const auto& [ci, cj] : coarse.steps) {
         for (int i = 2 * ci; i <= std::min<int>(2 * ci + 1, static_cast<int>(n) - 1); ++i) {
             lo[static_cast<size_t>(i)] = std::min(lo[static_cast<size_t>(i)], 2 * cj);
-            hi[static_cast<size_t>(i)] =
-                std::max(hi[static_cast<size_t>(i)], std::min<int>(2 * cj + 1, static_cast<int>(m) - 1));
+            hi[static_cast<size_t>(i)] = std::max(
+                hi[static_cast<size_t>(i)], std::min<int>(2 * cj + 1, static_cast<int>(m) - 1));
         }
     }
     std::vector<int> wideLo(lo.size());
@@ -336,8 +336,8 @@ Passage sentenceAt(const std::vector<TimedSentence>& sentences, qint64 positionU
     if (after == sentences.begin())
         return {};
     const TimedSentence& s = *(after - 1);
-    const qint64 nextStart = after == sentences.end() ? std::numeric_limits<qint64>::max()
-                                                      : after->startUs;
+    const qint64 nextStart =
+        after == sentences.end() ? std::numeric_limits<qint64>::max() : after->startUs;
     // Past its end: still this sentence in a short pause, none in a long one.
     if (positionUs >= s.endUs && nextStart - s.endUs >= kLongPauseUs)
         return {};
@@ -360,9 +360,8 @@ QByteArray formatAlignment(const AlignmentKey& key, const std::vector<TimedSente
     return out;
 }
 
-std::optional<std::vector<TimedSentence>> parseAlignment(const QByteArray& bytes,
-                                                          const AlignmentKey& key,
-                                                          qsizetype textLength) {
+std::optional<std::vector<TimedSentence>>
+parseAlignment(const QByteArray& bytes, const AlignmentKey& key, qsizetype textLength) {
     const QList<QByteArray> lines = bytes.split('\n');
     if (lines.size() < 3 || lines[0] != kMagic)
         return std::nullopt;
@@ -383,8 +382,7 @@ std::optional<std::vector<TimedSentence>> parseAlignment(const QByteArray& bytes
     if (!head || AlignmentKey{(*head)[0], (*head)[1], (*head)[2], (*head)[3]} != key)
         return std::nullopt;
     const auto count = numbers(lines[2], 1);
-    if (!count || (*count)[0] < 0 || (*count)[0] > kMaxSentences ||
-        lines.size() < 3 + (*count)[0])
+    if (!count || (*count)[0] < 0 || (*count)[0] > kMaxSentences || lines.size() < 3 + (*count)[0])
         return std::nullopt;
     std::vector<TimedSentence> out;
     for (qsizetype k = 0; k < (*count)[0]; ++k) {

@@ -85,8 +85,7 @@ struct AlignmentKey {
 QByteArray formatAlignment(const AlignmentKey& key, const std::vector<TimedSentence>& sentences);
 // Nothing when the bytes are not a well-formed alignment for this key and a text of textLength
 // characters.
-std::optional<std::vector<TimedSentence>> parseAlignment(const QByteArray& bytes,
-                                                          const AlignmentKey& key,
-                                                          qsizetype textLength);
+std::optional<std::vector<TimedSentence>>
+parseAlignment(const QByteArray& bytes, const AlignmentKey& key, qsizetype textLength);
 
 } // namespace ortavina::reader

@@ -101,7 +101,9 @@ struct Synthesis {
 std::optional<Synthesis> synthesise(const QString& text, const std::vector<Passage>& sentences,
                                     const QString& voice, const std::atomic<bool>* cancel) {
     std::lock_guard lock(speechMutex());
-    static const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+    // Without its data the synthesiser would end the process: it is told not to.
+    static const int rate =
+        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0)
         return std::nullopt;
     espeak_SetSynthCallback(&onSynth);
@@ -155,7 +157,8 @@ std::pair<int, int> voicedFrames(const std::vector<float>& samples, qsizetype fr
         const qsizetype end = std::min<qsizetype>((f + 1) * qsizetype{kHopSamples},
                                                   static_cast<qsizetype>(samples.size()));
         for (qsizetype i = qsizetype{f} * kHopSamples; i < end; ++i)
-            e += static_cast<double>(samples[static_cast<size_t>(i)]) * samples[static_cast<size_t>(i)];
+            e += static_cast<double>(samples[static_cast<size_t>(i)]) *
+                 samples[static_cast<size_t>(i)];
         energy.push_back(e);
         loudest = std::max(loudest, e);
     }
@@ -310,6 +313,10 @@ AlignOutcome alignText(const QString& text, const QString& audioPath,
     const Features real = computeFeatures(recording);
     const Features synthetic = computeFeatures(synthesis->samples);
     outcome.fit = fitRatio(real, synthetic);
+    if (cancelled(cancel)) {
+        outcome.kind = AlignOutcome::Cancelled;
+        return outcome;
+    }
     if (!(outcome.fit <= kMaxFitRatio)) {
         outcome.kind = AlignOutcome::NotThisText;
         return outcome;
@@ -346,7 +353,7 @@ AlignOutcome alignText(const QString& text, const QString& audioPath,
 }
 
 QString recordingBeside(const QString& textStem) {
-    static const char* const kExtensions[] = {".mp3", ".MP3", ".Mp3", ".ogg", ".opus",
+    static const char* const kExtensions[] = {".mp3", ".MP3",  ".Mp3", ".ogg", ".opus",
                                               ".m4a", ".flac", ".wav", ".wma", ".WAV"};
     for (const char* extension : kExtensions) {
         const QString candidate = textStem + QLatin1String(extension);
@@ -370,15 +377,18 @@ AlignmentKey alignmentKey(const QString& textPath, const QString& audioPath) {
             audio.lastModified().toMSecsSinceEpoch()};
 }
 
-VoiceTimeline::VoiceTimeline(const QString& text, const QString& textPath,
-                             const QString& homePath, QObject* parent)
+VoiceTimeline::VoiceTimeline(const QString& text, const QString& textPath, const QString& homePath,
+                             QObject* parent)
     : QObject(parent), cancel_(std::make_shared<std::atomic<bool>>(false)) {
     const qsizetype slash = textPath.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = textPath.lastIndexOf(QLatin1Char('.'));
     const QString audio = recordingBeside(dot > slash ? textPath.left(dot) : textPath);
     if (audio.isEmpty()) {
         QMetaObject::invokeMethod(
-            this, [this] { take({AlignOutcome::NoRecording, {}, 0}, false); },
+            this,
+            [this] {
+                take({AlignOutcome::NoRecording, {}, 0}, false);
+            },
             Qt::QueuedConnection);
         return;
     }
@@ -389,9 +399,8 @@ VoiceTimeline::VoiceTimeline(const QString& text, const QString& textPath,
         if (openRegularFile(cachePath_, file)) {
             const auto kept = parseAlignment(file.read(4 * 1024 * 1024), key_, text.size());
             if (kept) {
-                AlignOutcome outcome{kept->empty() ? AlignOutcome::NotThisText
-                                                   : AlignOutcome::Aligned,
-                                     *kept, 0};
+                AlignOutcome outcome{
+                    kept->empty() ? AlignOutcome::NotThisText : AlignOutcome::Aligned, *kept, 0};
                 QMetaObject::invokeMethod(
                     this, [this, outcome] { take(outcome, true); }, Qt::QueuedConnection);
                 return;

@@ -14,7 +14,6 @@ namespace ortavina::reader {
 
 class ReadAlong;
 
-
 // What the reader was started with.
 struct ReaderOptions {
     QString textPath; // as given: the bare name in the working directory, held as nativepath does

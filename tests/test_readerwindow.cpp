@@ -205,8 +205,8 @@ TEST(ReaderWindow, ReadingAlongPlacesSentencesByTheVoiceOrSaysItFallsBack) {
         TVelmaDoc window(options);
         window.show();
         EXPECT_EQ(window.timeline(), nullptr);
-        window.follow(new ReadAlong(QDBusConnection::sessionBus(), QString(),
-                                    window.fragmentStem(), 0, &window));
+        window.follow(new ReadAlong(QDBusConnection::sessionBus(), QString(), window.fragmentStem(),
+                                    0, &window));
         ASSERT_NE(window.timeline(), nullptr);
         waitUntil([&] { return window.timeline()->state() != VoiceTimeline::Pending; }, 60000);
         EXPECT_EQ(window.timeline()->state(), c.state) << c.name;

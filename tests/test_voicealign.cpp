@@ -64,8 +64,8 @@ TEST(VoiceAlignment, FeaturesFollowTheSoundNotItsLoudness) {
     // A tone that changes pitch halfway: the frames of each half alike, the halves apart.
     std::vector<float> tone;
     for (int i = 0; i < kAlignRate; ++i)
-        tone.push_back(static_cast<float>(std::sin(2 * M_PI * (i < kAlignRate / 2 ? 300 : 2500) *
-                                                   i / kAlignRate)));
+        tone.push_back(static_cast<float>(
+            std::sin(2 * M_PI * (i < kAlignRate / 2 ? 300 : 2500) * i / kAlignRate)));
     const Features f = computeFeatures(tone);
     ASSERT_EQ(f.frames(), (kAlignRate - kWindowSamples) / kHopSamples + 1);
     auto gap = [](const float* x, const float* y) {
@@ -145,9 +145,8 @@ TEST(VoiceAlignment, TheMarkIsTheSentenceSpokenAndNoneInMusicOrLongPauses) {
         Passage expected;
     };
     for (const Case c : {Case{0, {}}, Case{5'999'999, {}}, Case{6'000'000, {0, 10}},
-                         Case{8'100'000, {0, 10}}, Case{8'300'000, {11, 20}},
-                         Case{9'500'000, {}}, Case{12'500'000, {21, 30}},
-                         Case{13'200'000, {}}}) {
+                         Case{8'100'000, {0, 10}}, Case{8'300'000, {11, 20}}, Case{9'500'000, {}},
+                         Case{12'500'000, {21, 30}}, Case{13'200'000, {}}}) {
         EXPECT_EQ(sentenceAt(s, c.at), c.expected) << c.at;
     }
     EXPECT_EQ(sentenceAt({}, 5), Passage{});
@@ -176,9 +175,14 @@ TEST(VoiceAlignment, AKeptAlignmentIsReadBackOnlyWhole) {
     QByteArray reversed = bytes;
     reversed.replace("8300000 9000000", "5000000 9000000");
     const QByteArray cases[] = {
-        {}, "garbage", bytes.left(bytes.size() - 12), QByteArray(bytes).replace("20 ", "x "),
-        QByteArray(bytes).replace("\n2\n", "\n99999999999\n"), reversed,
-        QByteArray(bytes).replace("\n11 20", "\n11 21"), QByteArray(4096, '\0'),
+        {},
+        "garbage",
+        bytes.left(bytes.size() - 12),
+        QByteArray(bytes).replace("20 ", "x "),
+        QByteArray(bytes).replace("\n2\n", "\n99999999999\n"),
+        reversed,
+        QByteArray(bytes).replace("\n11 20", "\n11 21"),
+        QByteArray(4096, '\0'),
     };
     for (const QByteArray& c : cases)
         EXPECT_FALSE(parseAlignment(c, key, 20)) << c.left(200).toStdString();
@@ -212,9 +216,8 @@ public:
         std::vector<float> audio;
         if (musicSeconds > 0) {
             const QString music = path(name + QStringLiteral("-music.wav"));
-            QStringList args = {QStringLiteral("-n"), QStringLiteral("-r"),
-                                QStringLiteral("16000"), QStringLiteral("-c"),
-                                QStringLiteral("1"), music};
+            QStringList args = {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("16000"),
+                                QStringLiteral("-c"), QStringLiteral("1"),  music};
             const int notes[] = {262, 330, 392, 523, 392, 330, 294, 349, 440, 349, 294, 247};
             for (int i = 0; i < static_cast<int>(musicSeconds * 2); ++i) {
                 if (i > 0)
@@ -234,10 +237,10 @@ public:
             f.text += p.sentence;
             const QString raw = path(QStringLiteral("%1-%2.wav").arg(name).arg(k));
             const QString changed = path(QStringLiteral("%1-%2-sox.wav").arg(name).arg(k));
-            run(QStringLiteral("espeak-ng"), {QStringLiteral("-v"), QStringLiteral("ru+m3"),
-                                              QStringLiteral("-s"), QStringLiteral("150"),
-                                              QStringLiteral("-p"), QStringLiteral("65"),
-                                              QStringLiteral("-w"), raw, p.sentence});
+            run(QStringLiteral("espeak-ng"),
+                {QStringLiteral("-v"), QStringLiteral("ru+m3"), QStringLiteral("-s"),
+                 QStringLiteral("150"), QStringLiteral("-p"), QStringLiteral("65"),
+                 QStringLiteral("-w"), raw, p.sentence});
             run(QStringLiteral("sox"), {raw, QStringLiteral("-r"), QStringLiteral("16000"), changed,
                                         QStringLiteral("tempo"), QString::number(p.tempo * speed),
                                         QStringLiteral("pitch"), QString::number(p.cents)});
@@ -282,7 +285,8 @@ private:
         QProcess p;
         p.start(program, args);
         ASSERT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-        ASSERT_EQ(p.exitCode(), 0) << program.toStdString() << p.readAllStandardError().toStdString();
+        ASSERT_EQ(p.exitCode(), 0)
+            << program.toStdString() << p.readAllStandardError().toStdString();
     }
     static void writeWav(const QString& path, const std::vector<float>& samples) {
         QByteArray data;
@@ -316,8 +320,9 @@ Score measure(const Fragment& f, const std::vector<TimedSentence>& found) {
             right += sentenceAt(found, t) == f.passages[k] ? 1 : 0;
         }
         if (k < found.size())
-            score.worstS = std::max(
-                score.worstS, std::abs(static_cast<double>(found[k].startUs - f.spoken[k].first)) / 1e6);
+            score.worstS =
+                std::max(score.worstS,
+                         std::abs(static_cast<double>(found[k].startUs - f.spoken[k].first)) / 1e6);
     }
     score.share = spoken ? static_cast<double>(right) / static_cast<double>(spoken) : 0;
     return score;
@@ -433,7 +438,7 @@ TEST(VoiceAlignment, FallsBackToTheShareOfTimeWhereTheVoiceCannotBeFollowed) {
         AlignOutcome::Kind expected;
     };
     const Case cases[] = {
-        {"no voice for the language", QStringLiteral("ქართული ენა ძალიან ლამაზია. ") .repeated(20),
+        {"no voice for the language", QStringLiteral("ქართული ენა ძალიან ლამაზია. ").repeated(20),
          f.audioPath, AlignOutcome::NoVoice},
         {"another text", dates, f.audioPath, AlignOutcome::NotThisText},
         {"a recording that is not one", f.text, n.path(QStringLiteral("noise.mp3")),
@@ -473,8 +478,8 @@ TEST(VoiceAlignment, TheAlignmentIsKeptAndAKeptOneThatIsDamagedIsFoundAgain) {
     EXPECT_TRUE(second->fromCache());
     EXPECT_EQ(second->sentences(), first->sentences());
 
-    for (const QByteArray& damage : {QByteArray("ortavina-alignment 1\n1 2 3\n"),
-                                     QByteArray(3000, '\xff'), QByteArray()}) {
+    for (const QByteArray& damage :
+         {QByteArray("ortavina-alignment 1\n1 2 3\n"), QByteArray(3000, '\xff'), QByteArray()}) {
         writeFile(kept, damage);
         const auto again = timeline();
         EXPECT_EQ(again->state(), VoiceTimeline::Aligned);
