@@ -130,9 +130,17 @@ std::optional<Synthesis> synthesise(const QString& text, const std::vector<Passa
     if (!resampler.valid())
         return std::nullopt;
     Synthesis out;
-    const auto* in = reinterpret_cast<const uint8_t*>(all.data());
-    if (!resampler.convert(&in, static_cast<int>(all.size()), out.samples) ||
-        !resampler.convert(nullptr, 0, out.samples))
+    // In pieces: the resampler's own buffers grow with what it is given at once.
+    constexpr size_t kPiece = 1 << 16;
+    out.samples.reserve(all.size() * kAlignRate / static_cast<size_t>(rate) + kPiece);
+    for (size_t at = 0; at < all.size(); at += kPiece) {
+        const auto* in = reinterpret_cast<const uint8_t*>(all.data() + at);
+        if (!resampler.convert(&in, static_cast<int>(std::min(kPiece, all.size() - at)),
+                               out.samples))
+            return std::nullopt;
+    }
+    all = {};
+    if (!resampler.convert(nullptr, 0, out.samples))
         return std::nullopt;
     // A hiss some 40 dB under the voice, as in any room: silence compares with silence rather
     // than with nothing.
@@ -226,6 +234,9 @@ std::vector<float> decodeAudio(const QString& path, const std::atomic<bool>* can
     if (!closer.p || !closer.fr)
         return {};
     const size_t cap = static_cast<size_t>(maxSeconds) * kAlignRate;
+    if (format->duration > 0)
+        out.reserve(
+            std::min(cap, static_cast<size_t>(format->duration / AV_TIME_BASE + 2) * kAlignRate));
     auto drain = [&]() -> bool {
         while (true) {
             const int got = avcodec_receive_frame(closer.c, closer.fr);
@@ -284,7 +295,7 @@ AlignOutcome alignText(const QString& text, const QString& audioPath,
         outcome.kind = AlignOutcome::NoVoice;
         return outcome;
     }
-    const std::vector<float> recording = decodeAudio(audioPath, cancel);
+    std::vector<float> recording = decodeAudio(audioPath, cancel);
     if (cancelled(cancel)) {
         outcome.kind = AlignOutcome::Cancelled;
         return outcome;
@@ -296,6 +307,9 @@ AlignOutcome alignText(const QString& text, const QString& audioPath,
     // Far more text than the recording could speak (about 15 letters a second, doubled for a
     // quick reader) is not its text: it is not synthesised at all.
     const double seconds = static_cast<double>(recording.size()) / kAlignRate;
+    // One voice's samples at a time: only their features are kept.
+    const Features real = computeFeatures(recording);
+    recording = {};
     if (letterCount(text) > 40 * seconds + 200) {
         outcome.kind = AlignOutcome::NotThisText;
         return outcome;
@@ -310,7 +324,6 @@ AlignOutcome alignText(const QString& text, const QString& audioPath,
         outcome.kind = AlignOutcome::NoVoice;
         return outcome;
     }
-    const Features real = computeFeatures(recording);
     const Features synthetic = computeFeatures(synthesis->samples);
     outcome.fit = fitRatio(real, synthetic);
     if (cancelled(cancel)) {

@@ -14,7 +14,7 @@ namespace ortavina::reader {
 
 // The recording as 16 kHz mono; only a local file is opened. Empty on a decode error or when it
 // is longer than maxSeconds (or cancelled).
-inline constexpr qint64 kMaxAlignSeconds = 40 * 60;
+inline constexpr qint64 kMaxAlignSeconds = 30 * 60;
 std::vector<float> decodeAudio(const QString& path, const std::atomic<bool>* cancel = nullptr,
                                qint64 maxSeconds = kMaxAlignSeconds);
 
