@@ -3,6 +3,7 @@
 #include "platform/nativepath.h"
 #include "reader/readalong.h"
 #include "reader/text.h"
+#include "reader/voicealign.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,6 +22,8 @@ namespace {
 const QString kProgramTitle = QStringLiteral("Комфортное чтение");
 const QString kMissingText = QStringLiteral("Текста этого фрагмента нет.");
 const QString kUnreadableText = QStringLiteral("Текст этого фрагмента не удаётся прочитать.");
+// The mark placed by the share of time, and why.
+const QString kProportionNote = QStringLiteral("%1 [по доле времени: %2]");
 const QString kTruncatedNote =
     QStringLiteral("\n\n[Текст слишком велик: показано только его начало.]");
 
@@ -185,9 +188,10 @@ void TVelmaDoc::loadFile(const ReaderOptions& options) {
     const QString folder = absolute.left(std::max<qsizetype>(slash, 0));
     const QString name = displayText(stem_.sliced(slash + 1));
     const QString chapter = displayText(folder.sliced(folder.lastIndexOf(QLatin1Char('/')) + 1));
-    setWindowTitle(chapter.isEmpty()
-                       ? QStringLiteral("%1 — %2").arg(name, kProgramTitle)
-                       : QStringLiteral("%1 (%2) — %3").arg(name, chapter, kProgramTitle));
+    textPath_ = absolute;
+    title_ = chapter.isEmpty() ? QStringLiteral("%1 — %2").arg(name, kProgramTitle)
+                               : QStringLiteral("%1 (%2) — %3").arg(name, chapter, kProgramTitle);
+    setWindowTitle(title_);
     view_->setAccessibleName(QStringLiteral("Текст фрагмента %1").arg(name));
 
     const LoadedText loaded = loadText(path);
@@ -226,8 +230,14 @@ void TVelmaDoc::loadFile(const ReaderOptions& options) {
 
 void TVelmaDoc::follow(ReadAlong* readAlong) {
     readAlong_ = readAlong;
-    if (readAlong)
+    if (readAlong) {
         connect(readAlong, &ReadAlong::changed, this, &TVelmaDoc::updatePassage);
+        // The sentences' places in the recording, found in the background or kept from before.
+        if (!text_.isEmpty() && !timeline_) {
+            timeline_ = new VoiceTimeline(text_, textPath_, homePath_, this);
+            connect(timeline_, &VoiceTimeline::finished, this, &TVelmaDoc::onTimeline);
+        }
+    }
     updatePassage();
 }
 
@@ -287,12 +297,16 @@ void TVelmaDoc::updatePassage() {
             markPassage({});
         return;
     }
-    const qsizetype index =
-        charAtPlayback(text_.size(), readAlong_->positionUs(), readAlong_->lengthUs());
-    const Passage passage = passageAt(text_, index);
+    const bool aligned = timeline_ && timeline_->state() == VoiceTimeline::Aligned;
+    // Music and long pauses are no sentence's: nothing is marked then.
+    const Passage passage =
+        aligned ? sentenceAt(timeline_->sentences(), readAlong_->positionUs())
+                : passageAt(text_, charAtPlayback(text_.size(), readAlong_->positionUs(),
+                                                  readAlong_->lengthUs()));
     if (passage != marked_)
         markPassage(passage);
-    if (following_) {
+    highlight_.setInterval(aligned ? kAlignedHighlightMs : kHighlightMs);
+    if (following_ && !passage.empty()) {
         const Passage shown = visibleRange();
         if (passage.start < shown.start || passage.end > shown.end)
             scrollToCharacter(passage.start, kPassageFromTop);
@@ -303,6 +317,13 @@ void TVelmaDoc::updatePassage() {
     } else {
         highlight_.stop();
     }
+}
+
+void TVelmaDoc::onTimeline() {
+    setWindowTitle(timeline_->state() == VoiceTimeline::Proportion
+                       ? kProportionNote.arg(title_, timeline_->note())
+                       : title_);
+    updatePassage();
 }
 
 void TVelmaDoc::markPassage(const Passage& passage) {

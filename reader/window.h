@@ -3,6 +3,7 @@
 #include "reader/layoutbounds.h"
 #include "reader/position.h"
 #include "reader/settings.h"
+#include "reader/voicealign.h"
 
 #include <QPointer>
 #include <QTextEdit>
@@ -66,6 +67,11 @@ public:
     // After scrolling by hand, following resumes after this long.
     static constexpr int kResumeMs = 5000;
     static constexpr int kHighlightMs = 1000;
+    // With sentences placed by the voice, the mark moves on as soon as the next one begins.
+    static constexpr int kAlignedHighlightMs = 100;
+    // Where sentences are placed by the voice rather than by the proportion of time; null
+    // until reading along begins.
+    VoiceTimeline* timeline() const { return timeline_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,14 +87,18 @@ private:
     void markPassage(const Passage& passage);
     void onScrolled();
     void resumeFollowing();
+    void onTimeline();
 
     TextView* view_;
     QString text_;
     ShownText shown_; // text_ as it is laid out; places in the view map through it
     QString stem_;
+    QString textPath_; // absolute
+    QString title_;
     QString homePath_;
     ReaderSettings settings_;
     QPointer<ReadAlong> readAlong_;
+    QPointer<VoiceTimeline> timeline_;
     Passage marked_;
     bool following_ = true;
     bool scrolling_ = false; // a scroll of our own is under way

@@ -26,6 +26,7 @@ PACKAGES=(
   imagemagick fonts-dejavu-core
   qt6-translations-l10n desktop-file-utils appstream playerctl librsvg2-bin
   libspeechd-dev speech-dispatcher sox lame python3-numpy orca
+  libespeak-ng-dev espeak-ng libavformat-dev libavcodec-dev libswresample-dev
 )
 
 as_root() {
@@ -181,7 +182,7 @@ cmd_test() {
 }
 
 cmd_bench() {
-  PACKAGES+=(sox lame python3)
+  PACKAGES+=(sox lame python3 espeak-ng)
   install_missing
   build
   start_headless
@@ -191,6 +192,8 @@ cmd_bench() {
   dbus-run-session -- python3 "$ROOT/bench/first-sound.py" "$BUILD/ortavina"
   echo "== the reader on hostile texts"
   dbus-run-session -- "$ROOT/bench/reader-texts.sh" "$BUILD/ortavina-reader"
+  echo "== read-along by the voice on a 10-minute fragment"
+  "$ROOT/bench/readalong-cpu.sh" "$BUILD/readalong-bench"
 }
 
 # The Debian package, built from a copy of the tree (what git knows of it, as it stands) so that

@@ -1,9 +1,12 @@
 // The reader's window in this process: its theme, keys, following and settings.
+#include "reader/readalong.h"
 #include "reader/settings.h"
 #include "reader/window.h"
 #include "support.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,4 +171,45 @@ TEST(ReaderWindow, OpensAtThePerMilleOfTheText) {
     EXPECT_LE(shown.start, at);
     EXPECT_GE(shown.end, at);
     EXPECT_LT(at - shown.start, 80);
+}
+
+TEST(ReaderWindow, ReadingAlongPlacesSentencesByTheVoiceOrSaysItFallsBack) {
+    const QString text = QStringLiteral("Осенью в деревне становится тихо и пусто. Птицы улетают "
+                                        "на юг, а по утрам на траве лежит иней.");
+    struct Case {
+        const char* name;
+        bool recording;
+        VoiceTimeline::State state;
+        QString title;
+    };
+    const Case cases[] = {
+        {"no recording", false, VoiceTimeline::Proportion,
+         QStringLiteral("007 (Глава 1) — Комфортное чтение [по доле времени: запись фрагмента не "
+                        "читается]")},
+        {"its recording", true, VoiceTimeline::Aligned,
+         QStringLiteral("007 (Глава 1) — Комфортное чтение")},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        ReaderOptions options;
+        options.textPath = dir.filePath(QStringLiteral("Глава 1/007.txt"));
+        options.homePath = dir.path();
+        writeFile(options.textPath, text.toUtf8());
+        if (c.recording) {
+            ASSERT_EQ(QProcess::execute(QStringLiteral("espeak-ng"),
+                                        {QStringLiteral("-v"), QStringLiteral("ru+m2"),
+                                         QStringLiteral("-w"),
+                                         dir.filePath(QStringLiteral("Глава 1/007.wav")), text}),
+                      0);
+        }
+        TVelmaDoc window(options);
+        window.show();
+        EXPECT_EQ(window.timeline(), nullptr);
+        window.follow(new ReadAlong(QDBusConnection::sessionBus(), QString(), window.fragmentStem(),
+                                    0, &window));
+        ASSERT_NE(window.timeline(), nullptr);
+        waitUntil([&] { return window.timeline()->state() != VoiceTimeline::Pending; }, 60000);
+        EXPECT_EQ(window.timeline()->state(), c.state) << c.name;
+        EXPECT_EQ(window.windowTitle(), c.title) << c.name;
+    }
 }
