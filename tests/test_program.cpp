@@ -30,17 +30,23 @@ TEST(Program, EndedFromOutsideItLeavesItsPlaceAsTheCloseBoxDoes) {
                  {"SIGHUP", SIGHUP},
                  {"SIGINT", SIGINT},
                  {"SIGTERM after a broken pipe's SIGPIPE", SIGTERM, SIGPIPE}};
+    // One long fragment: a signal that came between two fragments would find nothing playing,
+    // and then rightly leave no bookmark.
+    TempBook book;
+    book.startIni({"long", "Долгая", "start.htm", "mp3"});
+    book.pages();
+    book.write("mp3/1.mp3", readFile(toneMp3()).repeated(60));
     for (const auto& c : cases) {
         QTemporaryDir config, home;
         writeFile(config.path() + "/murkel.ini",
                   "[Murkel]\nHomePath=" + home.path().toUtf8() + "\n");
-        writeFile(home.path() + "/ortavina-sample.ini", "0,\n"); // the built-in player: no question
+        writeFile(home.path() + "/long.ini", "0,\n"); // the built-in player: no question
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", config.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(ORTAVINA_BINARY), {sampleBook()});
+        program.start(QStringLiteral(ORTAVINA_BINARY), {book.path()});
         ASSERT_TRUE(program.waitForStarted(5000)) << c.name;
         ASSERT_TRUE(
             waitUntil([&] { return playsThroughTheSoundServer(program.processId()); }, 15000))
@@ -51,7 +57,7 @@ TEST(Program, EndedFromOutsideItLeavesItsPlaceAsTheCloseBoxDoes) {
         ASSERT_TRUE(program.waitForFinished(10000)) << c.name;
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << c.name;
         EXPECT_EQ(program.exitCode(), 0) << c.name;
-        const QByteArray saved = readFile(home.path() + "/ortavina-sample.ini");
+        const QByteArray saved = readFile(home.path() + "/long.ini");
         const BookSettings read = parseBookSettings(saved, {});
         ASSERT_EQ(read.bookmarks.size(), 1u) << c.name << ": " << saved.constData();
         EXPECT_TRUE(read.bookmarks[0].position.startsWith("0,")) << c.name;
