@@ -5,6 +5,12 @@
 
 namespace ortavina {
 
+// Where a position that was baseUs has got to after elapsedMs of clock time at rate (media time per
+// clock time).
+qint64 carriedPosition(qint64 baseUs, qint64 elapsedMs, double rate);
+// The clock time, in ms, a position at fromMs takes to reach toMs at rate; 0 when it is there.
+qint64 clockTimeTo(qint64 fromMs, qint64 toMs, double rate);
+
 // A playing position between readings: the last one known, carried forward by the clock at the
 // playing rate, as desktop media applets show a player's position.
 class PositionClock {

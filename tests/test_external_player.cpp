@@ -6,6 +6,7 @@
 #include "windows/bookmarkswindow.h"
 #include "windows/playersettingsdialog.h"
 
+#include <QDBusObjectPath>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -28,11 +29,51 @@ namespace {
 
 const QString kLonger = QStringLiteral("/mp3/1 Вступление/a.mp3");
 
+// The test's session bus, counting the properties read off the players.
+class CountingBus final : public SessionBus {
+public:
+    int readings = 0;
+    bool connected() const override { return testBus().connected(); }
+    QStringList names() override { return testBus().names(); }
+    QString owner(const QString& name) override { return testBus().owner(name); }
+    std::optional<qint64> ownerPid(const QString& name) override {
+        return testBus().ownerPid(name);
+    }
+    BusReply call(const QString& service, const QString& path, const QString& interface,
+                  const QString& method, const QVariantList& args, int timeoutMs) override {
+        readings += interface == QLatin1String("org.freedesktop.DBus.Properties") &&
+                    method.startsWith(QLatin1String("Get"));
+        return testBus().call(service, path, interface, method, args, timeoutMs);
+    }
+    bool connectSignal(const QString& service, const QString& path, const QString& interface,
+                       const QString& name, QObject* receiver, const char* slot) override {
+        return testBus().connectSignal(service, path, interface, name, receiver, slot);
+    }
+    void disconnectSignal(const QString& service, const QString& path, const QString& interface,
+                          const QString& name, QObject* receiver, const char* slot) override {
+        testBus().disconnectSignal(service, path, interface, name, receiver, slot);
+    }
+};
+
+// A command given to the player itself, as its own window or another program would give it.
+void commandPeer(const QString& busName, const QString& method, const QVariantList& args = {}) {
+    const BusReply r =
+        testBus().call(busName, QStringLiteral("/org/mpris/MediaPlayer2"),
+                       QStringLiteral("org.mpris.MediaPlayer2.Player"), method, args, 2000);
+    EXPECT_TRUE(r.ok) << method.toStdString() << ": " << r.error.toStdString();
+}
+
+void seekPeer(const QString& busName, const PeerReading& now, qint64 us) {
+    commandPeer(busName, QStringLiteral("SetPosition"),
+                {QVariant::fromValue(QDBusObjectPath(now.trackId)), QVariant::fromValue(us)});
+}
+
 class ExternalPlayer : public ::testing::TestWithParam<PeerKind> {
 protected:
     void SetUp() override {
         program = GetParam().program();
-        winamp = connectPeer(program);
+        waitForNoPlayers();
+        winamp = std::make_unique<TWinamp>(program, bus, testPrograms());
         ASSERT_EQ(winamp->WinampState(), 0);
         tone = dir.path() + QStringLiteral("/tone.mp3");
         writeFile(tone, readFile(toneMp3()));
@@ -45,6 +86,7 @@ protected:
     QTemporaryDir dir;
     QString program;
     QString tone;
+    CountingBus bus;
     std::unique_ptr<TWinamp> winamp;
 };
 
@@ -265,11 +307,12 @@ TEST_P(ExternalPlayer, APlayerSilentForSecondsIsNotAStoppedOneAndGoesOnWhenItWak
     QElapsedTimer clock;
     clock.start();
     int misread = 0;
-    std::vector<int> late; // positions read after the first second of silence
+    std::vector<int> late; // positions read once the silence has been noticed
     const qint64 longest = poll(*winamp, 6000, [&](PlayerState state, int position, int length) {
         misread +=
             state != PlayerState::Playing || length != 5000 || position < 500 || position > 5000;
-        if (clock.elapsed() > 1500)
+        // A player playing steadily is read every two seconds: by then it was found silent.
+        if (clock.elapsed() > 3000)
             late.push_back(position);
     });
     EXPECT_EQ(misread, 0);
@@ -297,6 +340,63 @@ TEST_P(ExternalPlayer, APlayerSilentForSecondsIsNotAStoppedOneAndGoesOnWhenItWak
         15000));
     ASSERT_TRUE(waitUntil([&] { return winamp->State() == PlayerState::Stopped; }, 20000));
     EXPECT_EQ(winamp->Position(), 5000);
+}
+
+TEST_P(ExternalPlayer, APauseAndAJumpMadeOnThePlayerItselfAreToldAndMirrored) {
+    int told = 0;
+    ASSERT_TRUE(winamp->SetChangeListener([&] { ++told; }));
+    winamp->Load(sampleBook() + kLonger);
+    winamp->Play();
+    ASSERT_EQ(winamp->Status(), 1);
+    ASSERT_TRUE(waitUntil([&] { return winamp->Position() >= 300; }, 6000));
+    const QString name = winamp->BusName();
+
+    // Nobody asks meanwhile: the player's announcement alone tells that something changed.
+    told = 0;
+    commandPeer(name, QStringLiteral("Pause"));
+    ASSERT_TRUE(waitUntil([&] { return told > 0; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return winamp->State() == PlayerState::Paused; }, 5000));
+    told = 0;
+    commandPeer(name, QStringLiteral("Play"));
+    ASSERT_TRUE(waitUntil([&] { return told > 0; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return winamp->State() == PlayerState::Playing; }, 5000));
+
+    // Back to the start from well into the fragment: no clock goes backwards by itself.
+    ASSERT_TRUE(waitUntil([&] { return winamp->Position() >= 2500; }, 8000));
+    told = 0;
+    seekPeer(name, peerReading(*winamp), 200000);
+    ASSERT_TRUE(waitUntil([&] { return told > 0; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return winamp->Position() < 1500; }, 5000)) << winamp->Position();
+
+    // Played out from there, it is seen at its end.
+    ASSERT_TRUE(waitUntil([&] { return winamp->State() == PlayerState::Stopped; }, 15000));
+    EXPECT_EQ(winamp->Position(), 5000);
+}
+
+TEST_P(ExternalPlayer, APausedOrStoppedPlayerIsNotAskedAndAPlayingOneSeldom) {
+    const QString sixteen = dir.path() + "/sixteen.mp3";
+    writeFile(sixteen, readFile(toneMp3()).repeated(16));
+    winamp->Load(sixteen);
+    winamp->Play();
+    ASSERT_EQ(winamp->Status(), 1);
+    // The test sound server holds back its first two seconds: from then on it plays steadily.
+    ASSERT_TRUE(waitUntil([&] { return winamp->Position() >= 3000; }, 10000));
+    // Asked for its state, place and length as often as a polling timer would ask.
+    auto readingsWhileAsked = [&](int ms) {
+        bus.readings = 0;
+        poll(*winamp, ms, [](PlayerState, int, int) {});
+        return bus.readings;
+    };
+    // The clock answers between readings, one every two seconds (and on an announcement).
+    EXPECT_LE(readingsWhileAsked(4000), 5);
+    winamp->Pause();
+    ASSERT_EQ(winamp->State(), PlayerState::Paused);
+    readingsWhileAsked(500); // what the pause itself announced
+    EXPECT_EQ(readingsWhileAsked(2500), 0);
+    winamp->Stop();
+    ASSERT_EQ(winamp->State(), PlayerState::Stopped);
+    readingsWhileAsked(500);
+    EXPECT_EQ(readingsWhileAsked(2500), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, ExternalPlayer,
@@ -524,7 +624,9 @@ TEST_P(ExternalBook, APlayerKilledOrClosedKeepsThePlaceMarksItAndSaysSoOnce) {
                            1000);
         }
         ASSERT_TRUE(waitUntil([&] { return !b.f.dialogs.messages.empty(); }, 5000));
-        waitUntil([] { return false; }, 500); // the position timer goes on meanwhile
+        // Noticed by the name leaving the bus; then nothing is left to look at.
+        EXPECT_TRUE(b.peer().Gone());
+        ASSERT_TRUE(waitUntil([&] { return !b.f.playback().Timer1->isActive(); }, 5000));
         ASSERT_EQ(b.f.dialogs.messages.size(), 1u);
         EXPECT_EQ(b.f.dialogs.messages[0].text, texts::WinampLost);
         EXPECT_EQ(b.f.dialogs.messages[0].caption, texts::SettingsCaption);
@@ -537,6 +639,39 @@ TEST_P(ExternalBook, APlayerKilledOrClosedKeepsThePlaceMarksItAndSaysSoOnce) {
         EXPECT_LE(place.section(',', 1).toInt(), 5000);
         EXPECT_TRUE(readFile(b.f.settingsFile()).contains(("\n" + place + "\n").toUtf8()));
     }
+}
+
+TEST_P(ExternalBook, APauseAndAJumpInThePlayersOwnWindowShowAndTheBookGoesOn) {
+    PeerBook b(GetParam().program());
+    ASSERT_EQ(b.f.playback().PlayerMode(), 1);
+    b.f.form().show();
+    QList<PlayerState> noticed;
+    QObject::connect(&b.f.playback(), &Playback::stateChanged,
+                     [&](PlayerState state) { noticed.append(state); });
+    QLineEdit* time = b.f.ui().Time;
+    ASSERT_TRUE(waitUntil([&] { return time->text() >= QStringLiteral("00:02"); }, 10000));
+    const QString name = b.peer().BusName();
+
+    // A jump back to the start shows on the window; the time never runs backwards by itself.
+    seekPeer(name, peerReading(b.peer()), 100000);
+    EXPECT_TRUE(waitUntil([&] { return time->text() == QStringLiteral("00:00"); }, 5000))
+        << time->text().toStdString();
+
+    // A pause shows, and the position timer sleeps while nothing plays.
+    commandPeer(name, QStringLiteral("Pause"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !noticed.isEmpty() && noticed.back() == PlayerState::Paused; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !b.f.playback().Timer1->isActive(); }, 5000));
+    EXPECT_EQ(b.f.playback().CurrentFragment(), 0);
+
+    // Played on from there, the fragment's end moves the book on to the next one.
+    commandPeer(name, QStringLiteral("Play"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return !noticed.isEmpty() && noticed.back() == PlayerState::Playing; }, 5000));
+    EXPECT_TRUE(b.f.playback().Timer1->isActive());
+    ASSERT_TRUE(waitUntil([&] { return b.f.playback().CurrentFragment() == 1; }, 15000));
+    EXPECT_TRUE(waitUntil([&] { return peerReading(b.peer()).file == b.fragment(1); }, 5000));
+    EXPECT_TRUE(b.f.dialogs.messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, ExternalBook,

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,4 +220,47 @@ TEST(QuietPlayback, APausedPlayerSleepsAndWakesForTheNextCommand) {
     run.f->session().ToolButton3Click(); // stop: the Pause button goes off at the next tick
     ASSERT_TRUE(waitUntil([&] { return !run.f->ui().ToolButton2->isEnabled(); }, 5000));
     EXPECT_LE(activity.ticks, 1);
+}
+
+TEST(QuietPlayback, StoppedAtTheBooksEndOrAfterAFailedOpenTheTimerSleepsUntilPlayingWakesIt) {
+    const struct {
+        const char* name;
+        int fragments;
+        int secondsEach;
+        std::function<void(HeardBook&)> halt;   // leaves nothing playing
+        std::function<void(HeardBook&)> resume; // plays again
+    } cases[] = {
+        {"stopped", 1, 8, [](HeardBook& run) { run.f->session().ToolButton3Click(); },
+         [](HeardBook& run) { run.f->commands().ToolButton1Click(); }},
+        {"at the book's end", 1, 1,
+         [](HeardBook& run) {
+             ASSERT_TRUE(waitUntil([&] { return run.f->backend().State() == PlayerState::Stopped; },
+                                   15000));
+             EXPECT_EQ(run.f->playback().PlayRequested(), 1);
+         },
+         [](HeardBook& run) { run.f->commands().ToolButton1Click(); }},
+        {"after a failed open", 2, 1,
+         [](HeardBook& run) {
+             run.book.write(QStringLiteral("mp3/2.mp3"), QByteArray(4000, 'x'));
+             ASSERT_TRUE(waitUntil(
+                 [&] {
+                     return run.f->playback().CurrentFragment() == 1 &&
+                            run.f->backend().State() == PlayerState::NotReady;
+                 },
+                 15000));
+         },
+         [](HeardBook& run) { run.f->playback().PreviousFragment(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeardBook run(c.fragments, c.secondsEach);
+        c.halt(run);
+        ASSERT_TRUE(waitUntil([&] { return !run.f->playback().Timer1->isActive(); }, 5000));
+        EXPECT_NE(run.f->backend().State(), PlayerState::Playing);
+        const Activity activity(run.f->playback().Timer1);
+        c.resume(run);
+        EXPECT_EQ(run.f->backend().State(), PlayerState::Playing);
+        // Playing, it ticks on by itself as the display moves.
+        EXPECT_TRUE(waitUntil([&] { return activity.ticks >= 3; }, 10000));
+    }
 }

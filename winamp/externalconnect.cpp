@@ -25,6 +25,8 @@ bool startedBy(Programs& programs, qint64 pid, qint64 launched) {
 
 TWinamp::TWinamp(const QString& winampPath, SessionBus& bus, Programs& programs, Timing timing)
     : timing_(timing), bus_(bus), programs_(programs) {
+    due_.setSingleShot(true);
+    QObject::connect(&due_, &QTimer::timeout, &due_, [this] { announced(); });
     connectTo(winampPath);
 }
 
@@ -60,7 +62,9 @@ void TWinamp::connectTo(const QString& path) {
         return;
     }
     // Announcements only say that something moved; the next question reads it afresh.
-    QObject::connect(peer_.get(), &MprisPeer::changed, peer_.get(), [this] { dirty_ = true; });
+    QObject::connect(peer_.get(), &MprisPeer::changed, peer_.get(), [this] { announced(); });
+    QObject::connect(peer_.get(), &MprisPeer::seeked, peer_.get(),
+                     [this](qint64 us) { jumped(us); });
     loadWay_ = offer_.openUri ? LoadWay::OpenUri : LoadWay::CommandLine;
     busName_ = *found;
     winampState_ = 0;

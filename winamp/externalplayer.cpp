@@ -1,6 +1,8 @@
 // The playback operations on the external player. The player's own state is mirrored: each
-// answer comes from the last reading (at most a few a second, and afresh whenever the player
-// announces a change), with the playing position carried forward by the clock in between.
+// answer comes from the last reading, taken afresh when the player announces a change (its state,
+// track, rate or volume, a jump) and otherwise at most every couple of seconds while it plays,
+// with the playing position carried forward by the clock in between. A paused or stopped player
+// is not asked at all until it announces something.
 #include "winamp/externalplayer.h"
 
 #include "platform/nativepath.h"
@@ -15,6 +17,7 @@
 #include <utility>
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -33,7 +36,11 @@ const QString kPlaying = QStringLiteral("Playing");
 const QString kPaused = QStringLiteral("Paused");
 const QString kStopped = QStringLiteral("Stopped");
 
-constexpr int kPollMs = 10;
+constexpr int kAskMs = 50;         // between questions while a command waits for the player
+constexpr int kSoonMs = 250;       // the first look at a player just started, moved or sped up
+constexpr int kAgreeMs = 150;      // a reading this close to the clock bears it out
+constexpr int kEndCheckMs = 500;   // the end is looked for no more often than this
+constexpr int kDueMarginMs = 250;  // a look at a moment due lands this much after it
 constexpr int kRetryMs = 1000;     // after a player did not answer
 constexpr int kSilentMs = 5000;    // a player that answers nothing this long is not commanded
 constexpr int kConfirmMs = 1000;   // for a player to confirm play or pause
@@ -47,17 +54,24 @@ QByteArray fileUrl(const QByteArray& path) {
     return "file://" + path.toPercentEncoding("/");
 }
 
-// Marks a command under way for as long as it runs.
+// Marks a command under way for as long as it runs; when the outermost one is through, done
+// runs.
 class Busy {
 public:
-    explicit Busy(bool& flag) : flag_(flag), was_(std::exchange(flag, true)) {}
-    ~Busy() { flag_ = was_; }
+    Busy(bool& flag, std::function<void()> done)
+        : flag_(flag), was_(std::exchange(flag, true)), done_(std::move(done)) {}
+    ~Busy() {
+        flag_ = was_;
+        if (!was_)
+            done_();
+    }
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
 
 private:
     bool& flag_;
     bool was_;
+    std::function<void()> done_;
 };
 
 } // namespace
@@ -91,11 +105,72 @@ void TWinamp::noticeLoss() {
     silentAt_.reset();
 }
 
-// Waits while the windows are drawn and timers run; what the user types or clicks waits.
+// Waits while the windows are drawn and timers run; what the user types or clicks waits. A change
+// the player announces ends the wait early.
 void TWinamp::serve(int ms) {
     QEventLoop wait;
     QTimer::singleShot(ms, &wait, &QEventLoop::quit);
+    QObject::connect(peer_.get(), &MprisPeer::changed, &wait, &QEventLoop::quit);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool TWinamp::SetChangeListener(std::function<void()> listener) {
+    changed_ = std::move(listener);
+    return true;
+}
+
+void TWinamp::notify() {
+    if (changed_)
+        changed_();
+}
+
+// The player said something changed: the next question reads it.
+void TWinamp::announced() {
+    dirty_ = true;
+    notify();
+}
+
+// The player jumped, from its own window or on our command: the place it tells is where the clock
+// goes on from, whatever a reading right after still says.
+void TWinamp::jumped(qint64 us) {
+    if (!ours(reading_))
+        return;
+    reading_.positionUs = us;
+    const int ms = static_cast<int>(std::min<qint64>(us / 1000, std::numeric_limits<int>::max()));
+    if (mode_ == Mode::Playing)
+        setBase(ms);
+    else if (mode_ == Mode::Paused)
+        heldPos_ = ms;
+    lookMs_ = kSoonMs;
+    arm();
+    notify();
+}
+
+// A command is through: what it changed is there to be shown.
+void TWinamp::settled() {
+    lookMs_ = kSoonMs;
+    arm();
+    notify();
+}
+
+// Between announcements only the clock moves: the mirror looks again by itself only when the
+// playing fragment is due to end, when a player that let its fragment go may be leaving, and
+// when an answer is owed by a player that did not give one.
+void TWinamp::arm() {
+    qint64 wait = -1;
+    if (!usable() || fragment_.isEmpty())
+        wait = -1;
+    else if (leftEarly_.isValid())
+        wait = std::max<qint64>(kLeavingMs - leftEarly_.elapsed(), 0) + kDueMarginMs;
+    else if (failedAt_.isValid() && (dirty_ || mode_ == Mode::Playing))
+        wait = std::max<qint64>(kRetryMs - failedAt_.elapsed(), 0) + kDueMarginMs;
+    else if (mode_ == Mode::Playing && lengthUs_ >= 0)
+        wait = std::max<qint64>(
+            clockTimeTo(currentPosition(), lengthMs(), clock_.Rate()) + kDueMarginMs, kEndCheckMs);
+    if (wait < 0)
+        due_.stop();
+    else
+        due_.start(static_cast<int>(std::min<qint64>(wait, std::numeric_limits<int>::max())));
 }
 
 PeerReading TWinamp::ask() {
@@ -141,11 +216,16 @@ void TWinamp::setBase(int ms) {
 void TWinamp::refresh(bool force) {
     if (busy_)
         return; // a command under way reads the player itself
+    struct Rearm {
+        TWinamp& winamp;
+        ~Rearm() { winamp.arm(); }
+    } rearm{*this};
     if (!usable()) {
         noticeLoss();
         return;
     }
-    if (!force && !dirty_ && readAt_.isValid() && readAt_.elapsed() < timing_.refreshMs)
+    if (!force && !dirty_ && readAt_.isValid() &&
+        (mode_ != Mode::Playing || readAt_.elapsed() < lookMs_))
         return;
     // A player that did not answer is not asked again at once, so the window stays usable; a
     // command still asks unless the player has been silent for long.
@@ -157,6 +237,11 @@ void TWinamp::refresh(bool force) {
     if (!r.ok)
         return;
     dirty_ = false;
+    // The clock is trusted for longer each time the player agrees with it, up to the limit; a
+    // player that does not (its sound only starting, a new pace) is looked at again soon.
+    const bool agrees = mode_ == Mode::Playing && ours(r) && r.status == kPlaying &&
+                        std::abs(r.positionUs - clock_.Now(true)) <= qint64{kAgreeMs} * 1000;
+    lookMs_ = agrees ? std::min(lookMs_ * 2, timing_.refreshMs) : kSoonMs;
     reading_ = r;
     // Heard well past where it fell silent: it got over the silence.
     if (wokenPlace_ && ours(r) && r.status == kPlaying &&
@@ -168,7 +253,7 @@ void TWinamp::refresh(bool force) {
         // goes on from where it was last heard.
         const int place = *wokenPlace_;
         wokenPlace_.reset();
-        const Busy busy(busy_);
+        const Busy busy(busy_, [this] { settled(); });
         stopPos_ = place;
         mode_ = Mode::Stopped;
         heldPos_.reset();
@@ -247,7 +332,7 @@ TWinamp::awaitReading(const std::function<bool(const PeerReading&)>& pred, int m
         }
         if (clock.elapsed() >= ms)
             return std::nullopt;
-        serve(kPollMs);
+        serve(kAskMs);
     }
 }
 
@@ -433,6 +518,8 @@ bool TWinamp::SetSpeed(double speed) {
     if (mode_ == Mode::Playing)
         setBase(currentPosition());
     clock_.SetRate(speed, false);
+    lookMs_ = kSoonMs;
+    arm();
     return true;
 }
 
@@ -442,7 +529,7 @@ void TWinamp::Load(const QString& path) {
     refresh(true);
     if (!answering())
         return;
-    const Busy busy(busy_);
+    const Busy busy(busy_, [this] { settled(); });
     fragment_ = fromNative(absoluteNative(path));
     fragmentCanonical_ = canonical(fragment_);
     mode_ = Mode::Stopped;
@@ -465,7 +552,7 @@ void TWinamp::Play() {
     refresh(true);
     if (!answering() || fragment_.isEmpty())
         return;
-    const Busy busy(busy_);
+    const Busy busy(busy_, [this] { settled(); });
     switch (mode_) {
     case Mode::Playing:
         return;
@@ -504,7 +591,7 @@ void TWinamp::Pause() {
     refresh(true);
     if (!answering())
         return;
-    const Busy busy(busy_);
+    const Busy busy(busy_, [this] { settled(); });
     if (mode_ == Mode::Playing) {
         if (commandAndAwait(QStringLiteral("Pause"), kPaused))
             mode_ = Mode::Paused;
@@ -524,7 +611,7 @@ void TWinamp::Stop() {
     refresh(true);
     if (!answering() || mode_ == Mode::Stopped)
         return;
-    const Busy busy(busy_);
+    const Busy busy(busy_, [this] { settled(); });
     if (mode_ == Mode::Playing) {
         const int playedTo = currentPosition();
         if (!commandAndAwait(QStringLiteral("Pause"), kPaused))
@@ -544,7 +631,7 @@ void TWinamp::Seek(int ms) {
     refresh(true);
     if (!answering() || fragment_.isEmpty())
         return;
-    const Busy busy(busy_);
+    const Busy busy(busy_, [this] { settled(); });
     ms = std::max(ms, 0);
     const bool known = lengthUs_ >= 0;
     if (mode_ == Mode::Stopped) {

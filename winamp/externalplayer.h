@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -24,7 +25,9 @@ public:
         int pauseMs = 100;   // this far apart
         int callMs = 300;    // no bus call waits longer
         int settleMs = 2000; // for the player to take a file
-        int refreshMs = 250; // a reading is trusted this long while nothing is announced
+        // While it plays steadily, the position carried on by the clock is checked against the
+        // player's this often; a paused or stopped player is read only when it announces a change.
+        int refreshMs = 2000;
     };
 
     // Launches the player at winampPath and connects to the player that process puts on the
@@ -58,6 +61,9 @@ public:
     void Seek(int ms) override;
     bool External() const override { return true; }
     bool Gone() const override;
+    // Told when the player announces a change, leaves the bus, is due to reach the fragment's
+    // end, and when a command is through.
+    bool SetChangeListener(std::function<void()> listener) override;
 
 private:
     enum class Mode { Stopped, Playing, Paused };
@@ -71,6 +77,11 @@ private:
     bool droppedWhileSilent(const PeerReading& r) const;
     void startStopped(); // puts the fragment on the player and plays it from where it stands
     void serve(int ms);
+    void announced();
+    void jumped(qint64 us);
+    void settled();
+    void notify();
+    void arm();
     PeerReading ask();
     void refresh(bool force);
     void follow(const PeerReading& r);
@@ -114,7 +125,10 @@ private:
     QElapsedTimer leftEarly_;       // since the player let the fragment go well before its end
     std::optional<int> leftAt_;     // where the fragment was then
     bool busy_ = false;             // a command waits for the player (the windows are served)
-    bool lost_ = false;             // the player left the bus
+    std::function<void()> changed_;
+    QTimer due_;        // the next look the mirror needs by itself: the end, a leaving, a retry
+    int lookMs_ = 250;  // how long a playing position carried on by the clock is trusted now
+    bool lost_ = false; // the player left the bus
 };
 
 } // namespace ortavina

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace ortavina {
 namespace {
 
@@ -185,8 +187,14 @@ void MprisPeer::onPropertiesChanged(const QDBusMessage& message) {
     emit changed();
 }
 
-void MprisPeer::onSeeked(const QDBusMessage&) {
-    emit changed();
+void MprisPeer::onSeeked(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    bool ok = false;
+    const qint64 us = args.isEmpty() ? 0 : busValue(args.front()).toLongLong(&ok);
+    if (ok)
+        emit seeked(std::max<qint64>(us, 0));
+    else
+        emit changed();
 }
 
 void MprisPeer::onNameOwnerChanged(const QDBusMessage& message) {

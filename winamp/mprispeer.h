@@ -59,8 +59,10 @@ public:
     bool quit();
 
 signals:
-    // Something changed on the player: its state, track or position (seeked), or it left the bus.
+    // Something changed on the player: its state, track, rate or volume, or it left the bus.
     void changed();
+    // The player jumped to us (its own report: a reading just after may still give the old place).
+    void seeked(qint64 us);
 
 private slots:
     void onPropertiesChanged(const QDBusMessage& message);
