@@ -83,11 +83,10 @@ def main():
                     gaps[name].append(gap(monitor, command, cwd, env))
         finally:
             monitor.close()
-        print(gaps, file=sys.stderr)
         median = {name: statistics.median(g) for name, g in gaps.items()}
         for name in runs:
-            print("%-44s silence between fragments %6.0f ms (median of %d)" %
-                  (name, median[name], rounds))
+            print("%-44s silence between fragments %6.0f ms (median of %d: %s)" %
+                  (name, median[name], rounds, ", ".join("%.0f" % g for g in gaps[name])))
         benchlib.summary("fragment_gap_ms", "%.0f" % median["ortavina, a book of the two files"])
         benchlib.summary("fragment_gap_mpv_ms",
                          "%.0f" % median["mpv, the two files as a playlist"])
