@@ -493,7 +493,7 @@ bool MpvPlayer::takeQueued(const QString& path) {
     if (nextId_ < 0 || path != next_)
         return false;
     // The open file's end is told a moment before the engine begins the next one.
-    if (!movedOn_ && ended_ && nextFailure_ == 0)
+    if (!movedOn_ && (ended_ || eof_) && nextFailure_ == 0)
         waitFor([this](const mpv_event&) { return movedOn_ || nextFailure_ != 0; },
                 kRestartTimeoutMs);
     if (!movedOn_)
