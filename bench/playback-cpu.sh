@@ -49,10 +49,16 @@ mpv --no-config --no-video --really-quiet "$work"/book/mp3/01/*.mp3 >/dev/null 2
 mpv_pid=$!
 ( cd "$work/book-external" && XDG_CONFIG_HOME="$work/config" exec "$player" ) >/dev/null 2>&1 &
 outer_pid=$!
-# The external player is started by the player, detached: find it by its command line.
+# The external player is started by the player, detached: find it by its command line, among
+# those on this run's session bus (others may run the same program on the machine).
 peer_pid=""
 for _ in $(seq 150); do
-  peer_pid=$(pgrep -n -f -- "--script=/usr/lib/mpv-mpris/mpris.so" || true)
+  for pid in $(pgrep -f -- "--script=/usr/lib/mpv-mpris/mpris.so" || true); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null |
+      grep -qxF "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"; then
+      peer_pid=$pid
+    fi
+  done
   [ -n "$peer_pid" ] && break
   sleep 0.1
 done
