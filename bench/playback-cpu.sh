@@ -49,10 +49,16 @@ mpv --no-config --no-video --really-quiet "$work"/book/mp3/01/*.mp3 >/dev/null 2
 mpv_pid=$!
 ( cd "$work/book-external" && XDG_CONFIG_HOME="$work/config" exec "$player" ) >/dev/null 2>&1 &
 outer_pid=$!
-# The external player is started by the player, detached: find it by its command line.
+# The external player is started by the player, detached: find it by its command line, among
+# those on this run's session bus (others may run the same program on the machine).
 peer_pid=""
 for _ in $(seq 150); do
-  peer_pid=$(pgrep -n -f -- "--script=/usr/lib/mpv-mpris/mpris.so" || true)
+  for pid in $(pgrep -f -- "--script=/usr/lib/mpv-mpris/mpris.so" || true); do
+    if tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null |
+      grep -qxF "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS"; then
+      peer_pid=$pid
+    fi
+  done
   [ -n "$peer_pid" ] && break
   sleep 0.1
 done
@@ -84,4 +90,9 @@ fi
 awk -v p=$((p1 - p0)) -v o=$((o1 - o0)) -v e=$((e1 - e0)) -v t="$ticks_per_second" 'BEGIN {
   printf "external back-end: ortavina cpu %.2f s + external player cpu %.2f s = %.2f s\n",
          o / t, e / t, (o + e) / t
-  printf "cpu ratio (external back-end / built-in back-end) %.2f\n", (p > 0 ? (o + e) / p : 0) }'
+  printf "cpu ratio (external back-end / built-in back-end) %.2f\n", (p > 0 ? (o + e) / p : 0)
+  printf "own cpu ratio (ortavina / the external player it drives) %.2f\n", (e > 0 ? o / e : 0) }'
+summary() { if [ -n "${ORTAVINA_BENCH_SUMMARY:-}" ]; then cat >>"$ORTAVINA_BENCH_SUMMARY"; else cat; fi; }
+awk -v p=$((p1 - p0)) -v m=$((m1 - m0)) -v pk="$pk" -v mk="$mk" -v o=$((o1 - o0)) -v e=$((e1 - e0)) 'BEGIN {
+  printf "bench: cpu_ratio %.2f\nbench: memory_ratio %.2f\nbench: external_own_cpu_share %.2f\n",
+         (m > 0 ? p / m : 0), (mk > 0 ? pk / mk : 0), (e > 0 ? o / e : 0) }' | summary

@@ -58,6 +58,10 @@ public:
     // sleep timer's fade. Applied in the player itself, never to its stream's level on the sound
     // server. A back-end without a sound of its own ignores it.
     virtual void SetFadeLevel(double level) {}
+    // The file that is opened next if the one open now plays to its end (empty: none). A
+    // back-end that can readies it, so that its sound follows without a gap; it is still opened
+    // with Load, and nothing else of the open one changes.
+    virtual void PrepareNext(const QString& path) {}
 };
 
 } // namespace ortavina

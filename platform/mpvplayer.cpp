@@ -62,6 +62,24 @@ int setDemuxerOptions(mpv_handle* mpv, qint64 skipBytes) {
     return mpv_set_property(mpv, "demuxer-lavf-o", MPV_FORMAT_NODE, &map);
 }
 
+// The same restrictions as one option string, for a file queued in the engine's playlist: its
+// per-file options apply when the engine opens it, whatever is set globally by then.
+QByteArray demuxerOptionString(qint64 skipBytes) {
+    QByteArray value = QByteArray("protocol_whitelist=[") + kLocalProtocols +
+                       "],format_whitelist=[" + kSoundFormats + "]";
+    if (skipBytes > 0)
+        value += ",skip_initial_bytes=" + QByteArray::number(skipBytes);
+    return value;
+}
+
+long long entryId(const mpv_event& event) {
+    if (event.event_id == MPV_EVENT_START_FILE)
+        return static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+    if (event.event_id == MPV_EVENT_END_FILE)
+        return static_cast<const mpv_event_end_file*>(event.data)->playlist_entry_id;
+    return -1;
+}
+
 } // namespace
 
 // Tells the listener when a command is over, also when it failed.
@@ -99,7 +117,8 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
         {"pause", "yes"},
         {"demuxer", "lavf"},
         {"hr-seek", "yes"},
-        {"gapless-audio", "no"},
+        // The output stays open from one file to the next of the same format.
+        {"gapless-audio", "weak"},
         {"resume-playback", "no"},
         {"save-position-on-quit", "no"},
         {"audio-client-name", "Ортавина"},
@@ -164,6 +183,21 @@ void MpvPlayer::drainEvents() {
 }
 
 void MpvPlayer::handle(const mpv_event& event) {
+    if (nextId_ >= 0 && entryId(event) == nextId_) {
+        if (event.event_id == MPV_EVENT_START_FILE) {
+            movedOn_ = true; // the engine reaches a file's end only while it plays
+        } else {
+            const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+            nextFailure_ = end->error < 0 ? end->error : MPV_ERROR_LOADING_FAILED;
+        }
+        return;
+    }
+    if (movedOn_) {
+        // The open file has ended; what the engine says of the next one waits for its Load.
+        if (event.event_id == MPV_EVENT_FILE_LOADED)
+            nextLoaded_ = true;
+        return;
+    }
     switch (event.event_id) {
     case MPV_EVENT_PROPERTY_CHANGE: {
         const auto* prop = static_cast<const mpv_event_property*>(event.data);
@@ -321,6 +355,19 @@ void MpvPlayer::refreshPosition() {
         eof_ = flag != 0;
 }
 
+long long MpvPlayer::lastEntryId() {
+    long long count = 0;
+    mpv_get_property(mpv_, "playlist-count", MPV_FORMAT_INT64, &count);
+    long long last = -1;
+    for (long long i = 0; i < count; ++i) {
+        const QByteArray name = "playlist/" + QByteArray::number(i) + "/id";
+        long long id = -1;
+        if (mpv_get_property(mpv_, name.constData(), MPV_FORMAT_INT64, &id) >= 0)
+            last = std::max(last, id);
+    }
+    return last;
+}
+
 void MpvPlayer::loadPaused(const QString& path) {
     drainEvents();
     setPaused(true);
@@ -330,6 +377,8 @@ void MpvPlayer::loadPaused(const QString& path) {
     ended_ = false;
     pastEnd_ = false;
     mode_ = Mode::Stopped;
+    nextId_ = -1; // a replacing load empties the engine's playlist
+    movedOn_ = false;
 
     // The ID3v2 tags in front of the sound are skipped unread: the title comes from the ID3v1
     // trailer, and a tag of endless or compressed frames would cost seconds and gigabytes.
@@ -339,6 +388,9 @@ void MpvPlayer::loadPaused(const QString& path) {
 
     // An absolute path can never be taken for an address or an option.
     const QByteArray file = absoluteNative(path);
+    // What the engine still says of the entries it had (a queued one may be starting) is not
+    // about this file.
+    const long long before = lastEntryId();
     const char* command[] = {"loadfile", file.constData(), "replace", nullptr};
     if (const int err = mpv_command(mpv_, command); err < 0)
         throw AppError(engineMessage(err));
@@ -348,6 +400,8 @@ void MpvPlayer::loadPaused(const QString& path) {
     bool loaded = false;
     const bool answered = waitFor(
         [&](const mpv_event& e) {
+            if (entryId(e) >= 0 && entryId(e) <= before)
+                return false;
             if (e.event_id == MPV_EVENT_START_FILE)
                 started = true;
             else if (started && e.event_id == MPV_EVENT_FILE_LOADED)
@@ -388,6 +442,82 @@ void MpvPlayer::loadPaused(const QString& path) {
     ended_ = false;
     duration_ = readDouble("duration", duration_);
     refreshPosition();
+    queueNext();
+}
+
+void MpvPlayer::PrepareNext(const QString& path) {
+    if (!mpv_ || path == next_)
+        return;
+    next_ = path;
+    if (open_ && !movedOn_)
+        queueNext();
+}
+
+void MpvPlayer::queueNext() {
+    const char* clear[] = {"playlist-clear", nullptr};
+    mpv_command(mpv_, clear);
+    nextId_ = -1;
+    movedOn_ = false;
+    nextLoaded_ = false;
+    nextFailure_ = 0;
+    if (next_.isEmpty())
+        return;
+    const QByteArray file = absoluteNative(next_);
+    const QByteArray restrictions = demuxerOptionString(id3v2PrefixLength(next_));
+    char* optionNames[] = {const_cast<char*>("demuxer-lavf-o")};
+    mpv_node optionValues[1];
+    optionValues[0].format = MPV_FORMAT_STRING;
+    optionValues[0].u.string = const_cast<char*>(restrictions.constData());
+    mpv_node_list optionList{1, optionValues, optionNames};
+    mpv_node args[4];
+    const char* words[] = {"loadfile", file.constData(), "append"};
+    for (int i = 0; i < 3; ++i) {
+        args[i].format = MPV_FORMAT_STRING;
+        args[i].u.string = const_cast<char*>(words[i]);
+    }
+    args[3].format = MPV_FORMAT_NODE_MAP;
+    args[3].u.list = &optionList;
+    mpv_node_list argList{4, args, nullptr};
+    mpv_node command;
+    command.format = MPV_FORMAT_NODE_ARRAY;
+    command.u.list = &argList;
+    if (mpv_command_node(mpv_, &command, nullptr) < 0)
+        return; // the next file is then opened when its turn comes
+    nextId_ = lastEntryId();
+}
+
+// The engine went on from the open file's end into the queued one: it becomes the open file,
+// playing, its output never closed.
+bool MpvPlayer::takeQueued(const QString& path) {
+    drainEvents();
+    if (nextId_ < 0 || path != next_)
+        return false;
+    // The open file's end is told a moment before the engine begins the next one.
+    if (!movedOn_ && (ended_ || eof_) && nextFailure_ == 0)
+        waitFor([this](const mpv_event&) { return movedOn_ || nextFailure_ != 0; },
+                kRestartTimeoutMs);
+    if (!movedOn_)
+        return false;
+    if (!nextLoaded_ && nextFailure_ == 0)
+        waitFor([this](const mpv_event&) { return nextLoaded_ || nextFailure_ != 0; },
+                kLoadTimeoutMs);
+    const bool loaded = nextLoaded_ && nextFailure_ == 0;
+    nextId_ = -1;
+    movedOn_ = false;
+    next_.clear();
+    if (!loaded)
+        return false;
+    char* audio = mpv_get_property_string(mpv_, "current-tracks/audio/id");
+    if (!audio)
+        return false;
+    mpv_free(audio);
+    timePos_ = 0;
+    duration_ = readDouble("duration", 0);
+    eof_ = false;
+    ended_ = false;
+    pastEnd_ = false;
+    mode_ = Mode::Playing;
+    return true;
 }
 
 void MpvPlayer::Load(const QString& path) {
@@ -403,7 +533,10 @@ void MpvPlayer::Load(const QString& path) {
         bool value;
         ~Restore() { flag = value; }
     } restore{servingWindows_, wasServing};
-    loadPaused(path);
+    if (!takeQueued(path)) {
+        next_.clear(); // what follows this file is told after it opens
+        loadPaused(path);
+    }
     open_ = true;
 }
 

@@ -40,6 +40,7 @@ public:
     bool CanEvenVoice() const override { return mpv_ != nullptr; }
     void SetEvenVoice(bool on) override;
     void SetFadeLevel(double level) override;
+    void PrepareNext(const QString& path) override;
 
 private:
     enum class Mode { Stopped, Playing, Paused };
@@ -52,6 +53,9 @@ private:
     void requireOpen() const;
     void setPaused(bool paused);
     void loadPaused(const QString& path);
+    void queueNext();
+    long long lastEntryId();
+    bool takeQueued(const QString& path);
     void seekTo(int ms);
     void refreshPosition();
     double readDouble(const char* name, double fallback);
@@ -76,6 +80,13 @@ private:
     double speed_ = 1.0;
     bool even_ = false;
     double fadeLevel_ = 1.0;
+    // The next file, in the engine's playlist behind the open one: at the open one's end the
+    // engine goes on into it with its output kept, and the Load that follows takes it over.
+    QString next_;
+    long long nextId_ = -1; // its playlist entry; -1: none queued
+    bool movedOn_ = false;  // the engine has begun it
+    bool nextLoaded_ = false;
+    int nextFailure_ = 0;
 };
 
 } // namespace ortavina

@@ -196,13 +196,22 @@ bool Playback::OpenFragment(int index) {
     view_->ShowFragmentOpened();
     setAvailability({true, availability_.pause, availability_.bar});
     Backend().Play();
-    playRequested_ = 1;
+    setPlayRequested(1);
     emit fragmentOpened(index, path);
 
     const QString page = illustrationPageFor(path);
     if (!page.isNull())
         view_->ShowIllustrations(page);
     return true;
+}
+
+void Playback::setPlayRequested(int value) {
+    playRequested_ = value;
+    // What the end of the open fragment opens, readied while it plays: only when the book is
+    // to go on by itself.
+    const int next = current_ + 1;
+    const bool goesOn = value == 1 && next < FragmentCount() && isRegularFile(files_[next]);
+    Backend().PrepareNext(goesOn ? files_[next] : QString());
 }
 
 int Playback::FindFragment(const QString& name) const {
@@ -217,7 +226,7 @@ void Playback::OpenLinkedFragment(const QString& path) {
 
 void Playback::Play() {
     if (Backend().State() != PlayerState::Playing) {
-        playRequested_ = 1;
+        setPlayRequested(1);
         Backend().Play();
     }
 }
@@ -246,7 +255,7 @@ bool Playback::beginStop() {
         view_->ShowTransport(TransportButton::None);
         return false;
     }
-    playRequested_ = 0;
+    setPlayRequested(0);
     view_->ShowTransport(TransportButton::Stop);
     return true;
 }
@@ -318,16 +327,16 @@ void Playback::jumpTo(int target) {
 
 void Playback::SeekBar(int value) {
     jumpTo(scaled(Backend().Length(), value, 1000));
-    playRequested_ = 1;
+    setPlayRequested(1);
 }
 
 void Playback::SeekTo(int ms) {
     jumpTo(ms);
-    playRequested_ = 1;
+    setPlayRequested(1);
 }
 
 void Playback::HaltForClose() {
-    playRequested_ = 0;
+    setPlayRequested(0);
     if (isActive(Backend().State()))
         HaltWithBookmark();
 }
@@ -341,7 +350,7 @@ void Playback::ResumeBookmark(const QString& positionText) {
     if (!place || !OpenFragment(place->fragment))
         return;
     jumpTo(place->resumeMs);
-    playRequested_ = 1;
+    setPlayRequested(1);
 }
 
 void Playback::NextFragment() {
@@ -387,7 +396,7 @@ void Playback::Timer1Timer() {
         // The external player left: the book stays where it was last known to be, marked, and
         // the listener is told once. Nothing moves on from a fragment not seen to its end.
         peerLossTold_ = true;
-        playRequested_ = 0;
+        setPlayRequested(0);
         view_->ShowTransport(TransportButton::Stop);
         host_->SetBookmark();
         host_->PeerLost();

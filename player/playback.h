@@ -175,6 +175,7 @@ private:
     void jumpTo(int target); // pause, seek, play with the timer held
     void seekAndPlay(int target);
     void enableTimer();
+    void setPlayRequested(int value);
     void disableTimer();
     bool backendPolled();
     void scheduleNextTick();

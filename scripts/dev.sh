@@ -182,18 +182,27 @@ cmd_test() {
 }
 
 cmd_bench() {
-  PACKAGES+=(sox lame python3 espeak-ng)
+  PACKAGES+=(sox lame python3 espeak-ng pulseaudio-utils playerctl)
   install_missing
   build
   start_headless
+  # Each measurement adds its `bench: NAME VALUE` lines here; they close the output.
+  export ORTAVINA_BENCH_SUMMARY="$SESSION_DIR/summary"
+  : >"$ORTAVINA_BENCH_SUMMARY"
   echo "== steady playback"
   dbus-run-session -- "$ROOT/bench/playback-cpu.sh" "$BUILD/ortavina" "${@}"
+  echo "== an idle player"
+  dbus-run-session -- python3 "$ROOT/bench/idle-wakeups.py" "$BUILD/ortavina"
+  echo "== from one fragment to the next"
+  dbus-run-session -- python3 "$ROOT/bench/fragment-gap.py" "$BUILD/ortavina"
   echo "== start-up"
   dbus-run-session -- python3 "$ROOT/bench/first-sound.py" "$BUILD/ortavina"
   echo "== the reader on hostile texts"
   dbus-run-session -- "$ROOT/bench/reader-texts.sh" "$BUILD/ortavina-reader"
   echo "== read-along by the voice on a 10-minute fragment"
   "$ROOT/bench/readalong-cpu.sh" "$BUILD/readalong-bench"
+  echo "== summary"
+  cat "$ORTAVINA_BENCH_SUMMARY"
 }
 
 # The Debian package, built from a copy of the tree (what git knows of it, as it stands) so that

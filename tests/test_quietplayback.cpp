@@ -43,6 +43,7 @@ public:
     void Seek(int ms) override {
         command([&] { inner_->Seek(ms); });
     }
+    void PrepareNext(const QString& path) override { inner_->PrepareNext(path); }
     PlayerState State() override { return inner_->State(); }
     int Position() override { return inner_->Position(); }
     int Length() override { return inner_->Length(); }

@@ -1,0 +1,96 @@
+// The built-in player goes from one fragment into the next it was told of without closing its
+// sound: the stream on the sound server stays the same. The next file is held to the same
+// restrictions as any file the player opens.
+#include "platform/errors.h"
+#include "support.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace ortavina;
+using namespace ortavina::test;
+
+namespace {
+
+// The sound server's streams now playing, by their numbers.
+QStringList soundStreams() {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {"list", "short", "sink-inputs"});
+    if (!pactl.waitForFinished(10000))
+        return {"pactl did not answer"};
+    QStringList numbers;
+    for (const QString& line : QString::fromUtf8(pactl.readAllStandardOutput()).split('\n'))
+        if (!line.trimmed().isEmpty())
+            numbers << line.section('\t', 0, 0);
+    return numbers;
+}
+
+struct TwoFragments {
+    TwoFragments() {
+        const QByteArray tone = readFile(toneMp3());
+        writeFile(first(), tone);
+        writeFile(second(), tone.repeated(3));
+    }
+    QString first() const { return dir.filePath("01.mp3"); }
+    QString second() const { return dir.filePath("02.mp3"); }
+    QTemporaryDir dir;
+    std::unique_ptr<PlaybackBackend> player = makeMpv();
+};
+
+} // namespace
+
+TEST(NextFragment, PlaysOnInTheSameSoundStream) {
+    TwoFragments t;
+    t.player->Load(t.first());
+    t.player->Play();
+    t.player->PrepareNext(t.second());
+    QStringList streams;
+    ASSERT_TRUE(waitUntil([&] { return !(streams = soundStreams()).isEmpty(); }, 10000));
+    ASSERT_EQ(streams.size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return t.player->State() == PlayerState::Stopped; }, 20000));
+    EXPECT_EQ(t.player->Position(), t.player->Length()); // the end is seen as before
+
+    t.player->Load(t.second());
+    t.player->Play();
+    EXPECT_EQ(t.player->State(), PlayerState::Playing);
+    EXPECT_GT(t.player->Length(), 2000); // the second file's own length
+    ASSERT_TRUE(waitUntil([&] { return t.player->Position() >= 500; }, 20000));
+    EXPECT_EQ(soundStreams(), streams);
+}
+
+TEST(NextFragment, UntoldOrReplacedItIsNotPlayed) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "untold");
+        TwoFragments t;
+        t.player->Load(t.first());
+        t.player->Play();
+        if (replaced) {
+            t.player->PrepareNext(t.second());
+            t.player->PrepareNext(QString()); // the book is not to go on after all
+        }
+        ASSERT_TRUE(waitUntil([&] { return t.player->State() == PlayerState::Stopped; }, 20000));
+        // The first file rests at its end, and playing starts it again.
+        waitUntil([] { return false; }, 300);
+        EXPECT_EQ(t.player->State(), PlayerState::Stopped);
+        EXPECT_EQ(t.player->Position(), t.player->Length());
+        EXPECT_LT(t.player->Length(), 2000);
+    }
+}
+
+TEST(NextFragment, ANextFileIsHeldToTheSameRestrictions) {
+    // A playlist in a fragment's name, naming a sound file beside it: opened directly it is
+    // refused, and so it is when the engine opens it ahead.
+    TwoFragments t;
+    const QString playlist = t.dir.filePath("03.mp3");
+    writeFile(playlist, "#EXTM3U\n#EXTINF:1,one\n" +
+                            QDir(t.dir.path()).absoluteFilePath("02.mp3").toUtf8() + "\n");
+    t.player->Load(t.first());
+    t.player->Play();
+    t.player->PrepareNext(playlist);
+    ASSERT_TRUE(waitUntil([&] { return t.player->State() == PlayerState::Stopped; }, 20000));
+    EXPECT_THROW(t.player->Load(playlist), AppError);
+    EXPECT_EQ(t.player->State(), PlayerState::NotReady);
+}
