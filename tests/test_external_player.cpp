@@ -387,8 +387,10 @@ TEST_P(ExternalPlayer, APausedOrStoppedPlayerIsNotAskedAndAPlayingOneSeldom) {
         poll(*winamp, ms, [](PlayerState, int, int) {});
         return bus.readings;
     };
-    // The clock answers between readings, one every two seconds (and on an announcement).
-    EXPECT_LE(readingsWhileAsked(4000), 5);
+    // The clock answers between readings: one every two seconds while the peer agrees with it,
+    // one every quarter second at most when a busy machine makes it disagree, and one on each
+    // announcement; never one each time it is asked (hundreds in these four seconds).
+    EXPECT_LE(readingsWhileAsked(4000), 30);
     winamp->Pause();
     ASSERT_EQ(winamp->State(), PlayerState::Paused);
     readingsWhileAsked(500); // what the pause itself announced
