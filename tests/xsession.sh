@@ -69,12 +69,23 @@ start_session() {
   unset WAYLAND_DISPLAY
   export QT_QPA_PLATFORM=xcb
 
-  start_xvfb "${XSESSION_SCREEN:-1280x800x24}"
-
-  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-  WM_PID=$!
+  # The desktop is not what any test is about: one that could not be opened (seen once in many
+  # runs on a loaded machine: openbox could not open the display just announced) is started anew
+  # once, after saying why.
   wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-  wait_for 10 wm_ready || { echo "openbox did not start"; cat "$WORK/openbox.log"; exit 1; }
+  local attempt
+  for attempt in 1 2; do
+    start_xvfb "${XSESSION_SCREEN:-1280x800x24}"
+    openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    wait_for 10 wm_ready && break
+    echo "openbox did not start on $DISPLAY (Xvfb $(kill -0 "$XVFB_PID" 2>/dev/null && echo alive || echo gone)):"
+    cat "$WORK/openbox.log" "$WORK/xvfb.log"
+    kill "$WM_PID" "$XVFB_PID" 2>/dev/null || true
+    wait "$WM_PID" "$XVFB_PID" 2>/dev/null || true
+    WM_PID="" XVFB_PID=""
+    [ "$attempt" = 1 ] || exit 1
+  done
 
   pulseaudio --daemonize=yes --exit-idle-time=-1 -n --use-pid-file=yes \
     --load=module-null-sink --load=module-native-protocol-unix 2>/dev/null
