@@ -335,6 +335,8 @@ TEST(HostilePages, LengthsAPageGivesAreBounded) {
         {"font sizes", "<font size=9999999>x</font><p style='font-size:9999999px'>deep"},
         {"margins in a style",
          "<p style='margin-left:9999999px; margin-top:9999999pt; text-indent:9999999em'>deep"},
+        {"a name that is empty quotes ends a tag's words, as the page's reader ends them",
+         "<b a=\"x\" \"\" c=\"><img src=m.png width=9999999>\"><ul><li>deep</ul>"},
         {"lengths in a style sheet",
          "<style>p { margin: 9999999px; padding: 9999999px; font-size: 99999999pt }</style>"
          "<p>deep"},
@@ -355,6 +357,10 @@ TEST(HostilePages, LengthsAPageGivesAreBounded) {
     QFile third(sourceDir() + "/fuzz/corpus/page/word-before-a-quote.htm");
     ASSERT_TRUE(third.open(QIODevice::ReadOnly));
     all.emplace_back("the fuzzer's third page", third.readAll() + "deep");
+    // And its fourth: a tag whose words stop at a name in empty quotes.
+    QFile fourth(sourceDir() + "/fuzz/corpus/page/empty-quoted-name.htm");
+    ASSERT_TRUE(fourth.open(QIODevice::ReadOnly));
+    all.emplace_back("the fuzzer's fourth page", fourth.readAll() + "deep");
     for (const auto& c : all) {
         book.write("p.htm", c.second);
         EXPECT_LT(loadAndLayOut(view, "p.htm"), kSecond) << c.first;

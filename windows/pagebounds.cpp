@@ -132,8 +132,9 @@ qsizetype tagEnd(const QString& html, qsizetype lt) {
                 break;
             const qsizetype key = i;
             i = wordEnd(html, i);
-            if (i == key)
-                break; // no name here: the rest of the tag is skipped
+            // No name here, or an empty one in quotes: the rest of the tag is skipped.
+            if (i == key || (i - key == 2 && (html[key] == u'"' || html[key] == u'\'')))
+                break;
             i = spacesEnd(html, i);
             if (i < n && html[i] == u'=')
                 i = wordEnd(html, spacesEnd(html, i + 1));
