@@ -48,6 +48,15 @@ def window(app, name):
     return None
 
 
+def active_window(app):
+    """The name of the application's window that is active, or None."""
+    for i in range(app.childCount):
+        child = app.getChildAtIndex(i)
+        if child is not None and child.getState().contains(pyatspi.STATE_ACTIVE):
+            return child.name
+    return None
+
+
 def texts(win):
     """The text objects of a window, with their texts."""
     found = []

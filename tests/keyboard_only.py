@@ -4,7 +4,7 @@ import sys
 import time
 
 import pyatspi
-from atspi_listener import MAIN, player, texts, title_line, wait_for, walk
+from atspi_listener import MAIN, active_window, player, texts, title_line, wait_for, walk
 from atspi_listener import window as listener_window
 
 
@@ -34,14 +34,6 @@ def volume():
     return None
 
 
-def active():
-    for i in range(app.childCount):
-        child = app.getChildAtIndex(i)
-        if child is not None and child.getState().contains(pyatspi.STATE_ACTIVE):
-            return child.name
-    return None
-
-
 def bookmarks():
     tree = next(n for n in walk(window("Закладки")) if n.getRoleName() in ("tree", "tree table", "list", "table"))
     items = [n for n in walk(tree) if n.getRoleName() in ("tree item", "list item", "table cell")]
@@ -63,7 +55,7 @@ first = wait_for("the first fragment's title", title)
 ids = subprocess.run(["xdotool", "search", "--name", "^%s$" % MAIN], capture_output=True,
                      text=True).stdout.split()
 subprocess.run(["xdotool", "windowactivate", "--sync", ids[-1]], check=True)
-wait_for("the main window active", lambda: active() == MAIN)
+wait_for("the main window active", lambda: active_window(app) == MAIN)
 
 key("ctrl+p")
 wait_for("Ctrl+P pauses", lambda: pressed("Пауза"))
@@ -95,7 +87,7 @@ ok("Ctrl+Z stops with a bookmark, Ctrl+M sets one")
 
 here = title()
 key("F4")
-wait_for("F4 activates the bookmarks window", lambda: active() == "Закладки")
+wait_for("F4 activates the bookmarks window", lambda: active_window(app) == "Закладки")
 names, selected = bookmarks()
 key("Next")
 wait_for("PgDn moves the bookmark selection", lambda: bookmarks()[1] and bookmarks()[1] != selected)
@@ -108,7 +100,7 @@ ok("PgDn in the bookmarks window moves its selection and opens no fragment")
 order = []
 for _ in range(4):
     key("Tab")
-    order.append(wait_for("Tab activates a window", active))
+    order.append(wait_for("Tab activates a window", lambda: active_window(app)))
 expected = ["Ортавина", "Иллюстрации", MAIN, "Закладки"]
 if order != expected:
     print("FAIL: Tab cycled %s, not %s" % (order, expected))
@@ -129,12 +121,12 @@ key("Escape")
 ok("Ctrl+Alt+D opens the About box")
 
 key("F3")
-wait_for("F3 activates the information window", lambda: active() == "Ортавина")
+wait_for("F3 activates the information window", lambda: active_window(app) == "Ортавина")
 key("Down", "Down")
 key("Return")
 wait_for("Down twice and Enter play the index's second link", lambda: "Глава вторая. Начало" in title())
 key("F5")
-wait_for("F5 activates the illustrations window", lambda: active() == "Иллюстрации")
+wait_for("F5 activates the illustrations window", lambda: active_window(app) == "Иллюстрации")
 key("Down", "Down", "Return")
 wait_for("the illustration page's second link plays its fragment",
          lambda: "Дополнение. Первое" in title())
@@ -151,7 +143,7 @@ def indicator():
 
 
 key("F4")
-wait_for("F4 activates the bookmarks window", lambda: active() == "Закладки")
+wait_for("F4 activates the bookmarks window", lambda: active_window(app) == "Закладки")
 key("F7", "F7")
 wait_for("F7 twice shows the speed", lambda: indicator() == "Скорость 1,2")
 key("F9")

@@ -7,7 +7,7 @@ import sys
 import time
 
 import pyatspi
-from atspi_listener import MAIN, player, title_line, wait_for, walk, window
+from atspi_listener import MAIN, active_window, player, title_line, wait_for, walk, window
 
 INFO = "Ортавина"
 SAID = os.environ["ORTAVINA_SPEECH_LOG"]
@@ -68,14 +68,6 @@ def paused():
     return False
 
 
-def active():
-    for i in range(app.childCount):
-        child = app.getChildAtIndex(i)
-        if child is not None and child.getState().contains(pyatspi.STATE_ACTIVE):
-            return child.name
-    return None
-
-
 def reads_window(what, *words):
     """Orca's flat review of the active window, line by line from its top, says `words`."""
     listen()
@@ -104,7 +96,7 @@ print("ok: starting the book, Orca says the main window's caption")
 ids = subprocess.run(["xdotool", "search", "--name", "^%s$" % MAIN], capture_output=True,
                      text=True).stdout.split()
 subprocess.run(["xdotool", "windowactivate", "--sync", ids[-1]], check=True)
-wait_for("the main window active", lambda: active() == MAIN)
+wait_for("the main window active", lambda: active_window(app) == MAIN)
 says("Orca's title bar command says the main window's caption", ["Insert+KP_Enter"], MAIN)
 # Paused, so that the fragment stays while its title is read out.
 key("ctrl+p")

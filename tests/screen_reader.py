@@ -6,7 +6,7 @@ import sys
 import time
 
 import pyatspi
-from atspi_listener import MAIN, player, title_line, wait_for, walk, window
+from atspi_listener import MAIN, active_window, player, title_line, wait_for, walk, window
 
 INFO = "Ортавина"
 WINDOWS = [MAIN, "Закладки", INFO, "Иллюстрации"]
@@ -25,14 +25,6 @@ def ok(what):
 def key(*keys):
     subprocess.run(["xdotool", "key", "--delay", "80"] + list(keys), check=True)
     time.sleep(0.4)
-
-
-def active():
-    for i in range(app.childCount):
-        child = app.getChildAtIndex(i)
-        if child is not None and child.getState().contains(pyatspi.STATE_ACTIVE):
-            return child.name
-    return None
 
 
 def documents(name):
@@ -79,10 +71,10 @@ ok("a page's link pressed through the accessibility bus plays its fragment")
 ids = subprocess.run(["xdotool", "search", "--name", "^%s$" % MAIN], capture_output=True,
                      text=True).stdout.split()
 subprocess.run(["xdotool", "windowactivate", "--sync", ids[-1]], check=True)
-wait_for("the main window active", lambda: active() == MAIN)
+wait_for("the main window active", lambda: active_window(app) == MAIN)
 for window_key, name in (("F4", "Закладки"), ("F5", "Иллюстрации"), ("F3", INFO)):
     key(window_key)
-    wait_for(window_key + " activates " + name, lambda: active() == name)
+    wait_for(window_key + " activates " + name, lambda: active_window(app) == name)
     key("ctrl+alt+d")
     wait_for("Ctrl+Alt+D opens the About box",
              lambda: any(n.name == "Автор и разработчик программной оболочки:" for n in walk(app)))
@@ -90,6 +82,6 @@ for window_key, name in (("F4", "Закладки"), ("F5", "Иллюстрац�
     wait_for("the About box closes", lambda: not any(
         n.name == "Автор и разработчик программной оболочки:" for n in walk(app)))
     time.sleep(1)  # the window system's own choice, if it were to win, comes within this
-    if active() != name:
-        fail("after the About box, %s is active, not %s" % (active(), name))
+    if active_window(app) != name:
+        fail("after the About box, %s is active, not %s" % (active_window(app), name))
 ok("after the About box the window that was active is active again")
