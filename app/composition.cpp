@@ -213,6 +213,7 @@ void Program::wireListening() {
     QObject::connect(session, &BookSession::bookmarkDeleted, listening,
                      [listening] { listening->Announce(QStringLiteral("Закладка удалена")); });
     QObject::connect(session, &BookSession::bookmarkResumed, listening, &Listening::Announce);
+    QObject::connect(listening, &Listening::unspoken, form, &TForm1::Notify);
 }
 
 void Program::showListening() {

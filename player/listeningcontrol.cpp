@@ -99,8 +99,12 @@ void Listening::ToggleEvenVoice() {
 }
 
 void Listening::Announce(const QString& text) {
-    if (settings_.speech && speech_ && !text.isEmpty())
+    if (text.isEmpty())
+        return;
+    if (Speaks())
         speech_->Say(text);
+    else
+        emit unspoken(text);
 }
 
 bool Listening::Speaks() const {

@@ -39,7 +39,8 @@ public:
 
     // Whether the speech service answers, as it reported.
     void SpeechAvailable(bool available);
-    // Said when speaking is on, cutting short what was still being said.
+    // Said when speaking is on, cutting short what was still being said; else handed on to a
+    // screen reader (unspoken), so that it is never said twice.
     void Announce(const QString& text);
     // Speaking is on and the speech service is not known to be away.
     bool Speaks() const;
@@ -55,6 +56,8 @@ signals:
     void changed();
     // The fade is over: pause, with a bookmark there.
     void asleep(int fragment, int position);
+    // Announced while the program itself does not speak.
+    void unspoken(const QString& text);
 
 private:
     void store();

@@ -124,6 +124,8 @@ wait_for("Ctrl+P pauses", paused)
 says("Tab to the main window", ["Tab", "Tab"], MAIN + " frame")
 reads_window("the new fragment's title is read", "Глава вторая. Начало")
 
-# The speed and the sleep timer: their words are on the accessibility bus (keyboard_only reads
-# them), and Orca's review of a playing book's main window says them beside the position bar,
-# but not reliably here: it is left out of this trial.
+# The keys whose result shows nowhere the focus is: the player hands their words to Orca.
+says("F7: the speed, in words", ["F7"], "Скорость 1,1")
+says("F9: the sleep timer, in words", ["F9"], "Таймер сна: 15 мин")
+says("F8: the book's own speed again", ["F8"], "Скорость 1,0")
+says("F11: where the listener is in the book", ["F11"], "фрагмент")

@@ -7,6 +7,7 @@
 #include "windows/bookmarkswindow.h"
 #include "windows/playersettingsdialog.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QTreeWidget>
@@ -303,6 +304,56 @@ TEST(SpokenFeedback, TitlesAndBookmarkResultsAreSpokenOnlyWhenOn) {
     b.press("N4");
     b.press("N8");
     EXPECT_EQ(speech.said.size(), before);
+}
+
+// What a screen reader is handed: each time the invisible notice is put up, its words.
+struct NoticeWatch : QObject {
+    explicit NoticeWatch(QWidget* notice) : notice(notice) { notice->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(notice);
+            shown << (a && a->role() == QAccessible::Notification ? a->text(QAccessible::Name)
+                                                                  : QStringLiteral("?"));
+        }
+        return false;
+    }
+    QWidget* notice;
+    QStringList shown;
+};
+
+TEST(SpokenFeedback, WithoutItsOwnSpeechAScreenReaderIsToldInsteadNeverBoth) {
+    Bedside b;
+    auto* notice = b.f.form().findChild<QWidget*>(QStringLiteral("Notice"));
+    ASSERT_NE(notice, nullptr);
+    NoticeWatch watch(notice);
+    RecordingSpeech& speech = *b.f.speech;
+    b.press("N35");
+    b.press("N37");
+    b.press("N37");
+    b.press("N8");
+    b.press("N36");
+    const QStringList told{"Скорость 1,1", "Таймер сна: 15 мин", "Таймер сна: 30 мин",
+                           "Закладка поставлена", "Скорость 1,0"};
+    EXPECT_EQ(watch.shown, told);
+    EXPECT_TRUE(speech.said.isEmpty());
+    EXPECT_FALSE(notice->focusPolicy() & Qt::TabFocus); // never in the way of the keys
+
+    b.press("N38");
+    speech.said.clear();
+    watch.shown.clear();
+    b.press("N35");
+    b.press("N37");
+    EXPECT_EQ(speech.said, (QStringList{"Скорость 1,1", "Таймер сна: 45 мин"}));
+    EXPECT_TRUE(watch.shown.isEmpty());
+
+    // The service away: the screen reader still hears it.
+    b.f.speech->available = false;
+    b.press("N38");
+    b.press("N38");
+    speech.said.clear();
+    b.press("N36");
+    EXPECT_TRUE(speech.said.isEmpty());
+    EXPECT_EQ(watch.shown.value(watch.shown.size() - 1), "Скорость 1,0");
 }
 
 TEST(SpokenFeedback, TheOptionSaysWhenTheServiceIsNotThere) {

@@ -361,6 +361,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
         return new FramesAccessible(static_cast<QWidget*>(object), QAccessible::Client);
     if (className == QLatin1String("QSplitter"))
         return new FramesAccessible(static_cast<QWidget*>(object), QAccessible::Splitter);
+    if (className == QLatin1String("ortavina::Notice"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Notification);
     // Only where nothing more particular was found: the widget is a plain one.
     if (className == QLatin1String("QWidget"))
         return new PlainWidgetAccessible(static_cast<QWidget*>(object));

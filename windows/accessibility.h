@@ -9,7 +9,8 @@ namespace ortavina {
 //   "Toggle", which flips its look and runs nothing);
 // - a page (or a frame of one) is a document with the text interface, named by its frame's name
 //   or its title, whose links are its children: each named by its text, its target as its value,
-//   with a press that follows it.
+//   with a press that follows it;
+// - a notice is a notification named by its words.
 void installAccessibility();
 
 } // namespace ortavina

@@ -13,6 +13,7 @@
 #include "windows/htmlview.h"
 #include "windows/illustrationswindow.h"
 #include "windows/infowindow.h"
+#include "windows/notice.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -63,6 +64,7 @@ TForm1::TForm1(Dialogs& dialogs, std::function<bool()> trayAvailable, QWidget* p
     ListeningLabel->setObjectName(QStringLiteral("ListeningLabel"));
     ListeningLabel->setAlignment(Qt::AlignCenter);
     ListeningLabel->hide();
+    notice_ = new Notice(ui->Panel2);
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -246,19 +248,16 @@ void TForm1::ShowProgress(const QString& hint, const QString& description) {
 void TForm1::Tell(const QString& text) {
     ui->Glav->setAccessibleDescription(text);
     if (QAccessible::isActive()) {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        QAccessibleAnnouncementEvent announcement(ui->Glav, text);
-        QAccessible::updateAccessibility(&announcement);
-#else
-        // Read out as the title line's description changes.
-        QAccessibleEvent changed(ui->Glav, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&changed);
-#endif
+        Notify(text);
         return;
     }
     constexpr int kShownMs = 10000;
     QToolTip::showText(ui->Glav->mapToGlobal(QPoint(0, ui->Glav->height())), text, ui->Glav,
                        QRect(), kShownMs);
+}
+
+void TForm1::Notify(const QString& text) {
+    notice_->Say(text);
 }
 
 void TForm1::ShowReading(bool on) {

@@ -24,6 +24,8 @@ class TForm1;
 
 namespace ortavina {
 
+class Notice;
+
 class Dialogs;
 class TZakl;
 class THtml;
@@ -105,6 +107,8 @@ public:
     void ShowReading(bool on) override;
     void SetShortcut(const char* item, const QKeySequence& key) override;
     void Tell(const QString& text) override;
+    // Words for a running screen reader alone (the program's own speech being off).
+    void Notify(const QString& text);
 
 signals:
     void toolButtonClicked(ToolButton button);
@@ -126,6 +130,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    Notice* notice_ = nullptr;
     void connectWidgets();
     void shareCommands(QWidget* window);
     QWidget* windowOf(ActiveWindow window) const;
