@@ -308,9 +308,10 @@ TEST(SpokenFeedback, TitlesAndBookmarkResultsAreSpokenOnlyWhenOn) {
 
 // What a screen reader is handed: each time the invisible notice is put up, its words.
 struct NoticeWatch : QObject {
-    explicit NoticeWatch(QWidget* notice) : notice(notice) { notice->installEventFilter(this); }
+    explicit NoticeWatch(QWidget* watched) : notice(watched) { watched->installEventFilter(this); }
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
+        // Shown within its window (the window itself is not on screen here).
+        if (event->type() == QEvent::ShowToParent) {
             QAccessibleInterface* a = QAccessible::queryAccessibleInterface(notice);
             shown << (a && a->role() == QAccessible::Notification ? a->text(QAccessible::Name)
                                                                   : QStringLiteral("?"));
