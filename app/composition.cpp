@@ -206,13 +206,18 @@ void Program::wireListening() {
                          session->PauseWithBookmarkAt(fragment, position);
                      }));
     // What is spoken: the title line of each fragment opened, and the bookmark commands' results.
-    QObject::connect(playback, &Playback::fragmentOpened, listening,
-                     [playback, listening] { listening->Announce(playback->Title()); });
+    // A screen reader is not made to talk over the book when it goes on by itself.
+    QObject::connect(playback, &Playback::fragmentOpened, listening, [playback, listening] {
+        listening->Announce(playback->Title(), playback->WentOnByItself()
+                                                   ? Listening::Unspoken::Dropped
+                                                   : Listening::Unspoken::ToScreenReader);
+    });
     QObject::connect(session, &BookSession::bookmarkSet, listening,
                      [listening] { listening->Announce(QStringLiteral("Закладка поставлена")); });
     QObject::connect(session, &BookSession::bookmarkDeleted, listening,
                      [listening] { listening->Announce(QStringLiteral("Закладка удалена")); });
-    QObject::connect(session, &BookSession::bookmarkResumed, listening, &Listening::Announce);
+    QObject::connect(session, &BookSession::bookmarkResumed, listening,
+                     [listening](const QString& caption) { listening->Announce(caption); });
     QObject::connect(listening, &Listening::unspoken, form, &TForm1::Notify);
 }
 

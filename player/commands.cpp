@@ -157,7 +157,10 @@ void Commands::ToolButton3Click() {
 }
 
 void Commands::N2Click() {
+    const bool pausing = playback_.Backend().State() == PlayerState::Playing;
     playback_.TogglePlay();
+    // In the words of the button it pressed.
+    windows_.Notify(pausing ? QStringLiteral("Пауза") : QStringLiteral("Читать"));
 }
 
 void Commands::N3Click() {

@@ -42,6 +42,8 @@ public:
     // Tells the listener something unasked for, when nothing speaks: the screen reader reads it,
     // else a short hint shows it.
     virtual void Tell(const QString& text) = 0;
+    // Words for a running screen reader alone, of a command whose result the focus does not show.
+    virtual void Notify(const QString& text) = 0;
 };
 
 // The toolbar's buttons, by their design numbers.

@@ -98,12 +98,12 @@ void Listening::ToggleEvenVoice() {
     emit changed();
 }
 
-void Listening::Announce(const QString& text) {
+void Listening::Announce(const QString& text, Unspoken otherwise) {
     if (text.isEmpty())
         return;
     if (Speaks())
         speech_->Say(text);
-    else
+    else if (otherwise == Unspoken::ToScreenReader)
         emit unspoken(text);
 }
 

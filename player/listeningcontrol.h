@@ -39,9 +39,10 @@ public:
 
     // Whether the speech service answers, as it reported.
     void SpeechAvailable(bool available);
+    enum class Unspoken { ToScreenReader, Dropped };
     // Said when speaking is on, cutting short what was still being said; else handed on to a
-    // screen reader (unspoken), so that it is never said twice.
-    void Announce(const QString& text);
+    // screen reader (unspoken) unless dropped, so that it is never said twice.
+    void Announce(const QString& text, Unspoken otherwise = Unspoken::ToScreenReader);
     // Speaking is on and the speech service is not known to be away.
     bool Speaks() const;
 

@@ -415,8 +415,11 @@ void Playback::Timer1Timer() {
     }
     view_->ShowTick({backend.State(), backend.Position(), backend.Length()});
     setAvailability({true, pause, true});
-    if (backend.State() == PlayerState::Stopped && playRequested_ == 1)
+    if (backend.State() == PlayerState::Stopped && playRequested_ == 1) {
+        goingOn_ = true;
         OpenFragment(current_ + 1);
+        goingOn_ = false;
+    }
 }
 
 } // namespace ortavina

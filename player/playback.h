@@ -106,6 +106,8 @@ public:
     int PlayRequested() const { return playRequested_; }
     // The current fragment's title line, as last shown.
     const QString& Title() const { return title_; }
+    // True while the fragment being opened follows the previous one's end, no one having asked.
+    bool WentOnByItself() const { return goingOn_; }
     const TransportAvailability& Availability() const { return availability_; }
 
     bool OpenFragment(int index);
@@ -196,6 +198,7 @@ private:
     QStringList files_;
     int current_ = 0;
     int playRequested_ = 0;
+    bool goingOn_ = false;
     bool inTick_ = false;
     bool timerEnabled_ = false;
     bool tickMissed_ = false;     // a tick was dropped while another one ran

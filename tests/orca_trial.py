@@ -99,11 +99,11 @@ subprocess.run(["xdotool", "windowactivate", "--sync", ids[-1]], check=True)
 wait_for("the main window active", lambda: active_window(app) == MAIN)
 says("Orca's title bar command says the main window's caption", ["Insert+KP_Enter"], MAIN)
 # Paused, so that the fragment stays while its title is read out.
-key("ctrl+p")
+says("Ctrl+P: the pause, in the words of its button", ["ctrl+p"], "Пауза")
 wait_for("Ctrl+P pauses", lambda: title_line(app) and paused())
 reads_window("the main window's title line is read", title_line(app).split(" - ")[-1].strip())
 
-key("ctrl+z")
+says("Ctrl+Z: the bookmark it leaves", ["ctrl+z"], "Закладка поставлена")
 wait_for("Ctrl+Z leaves a bookmark", lambda: len(bookmark_names()) == 1)
 key("ctrl+m")
 wait_for("Ctrl+M sets a second bookmark", lambda: len(bookmark_names()) == 2)

@@ -357,6 +357,41 @@ TEST(SpokenFeedback, WithoutItsOwnSpeechAScreenReaderIsToldInsteadNeverBoth) {
     EXPECT_EQ(watch.shown.value(watch.shown.size() - 1), "Скорость 1,0");
 }
 
+TEST(SpokenFeedback, AScreenReaderHearsTheListenersCommandsNotTheBookGoingOn) {
+    Bedside b;
+    NoticeWatch watch(b.f.form().findChild<QWidget*>(QStringLiteral("Notice")));
+    // Ctrl+P, in the words of the button it pressed; told whether or not the program speaks.
+    b.press("N2");
+    b.press("N2");
+    b.press("N38");
+    b.press("N2");
+    EXPECT_EQ(watch.shown, (QStringList{"Пауза", "Читать", "Пауза"}));
+    EXPECT_FALSE(b.f.speech->said.contains(QStringLiteral("Пауза"))); // not the program's words
+    b.press("N38");
+    b.press("N2");
+
+    // Off: a fragment asked for is told, the book going on to the next by itself is not.
+    watch.shown.clear();
+    b.press("N4");
+    EXPECT_EQ(watch.shown, QStringList{"A - two"});
+    b.press("N5");
+    EXPECT_EQ(watch.shown.last(), "A - one");
+    watch.shown.clear();
+    b.f.playback().SeekTo(b.f.backend().Length() - 500);
+    b.f.advance(1000);
+    ASSERT_TRUE(waitUntil([&] { return b.f.playback().CurrentFragment() == 1; }, 2000));
+    EXPECT_TRUE(watch.shown.isEmpty()) << watch.shown.join(" / ").toStdString();
+
+    // The program's own speech still says every title, as before.
+    b.press("N38");
+    b.press("N5");
+    b.f.speech->said.clear();
+    b.f.playback().SeekTo(b.f.backend().Length() - 500);
+    b.f.advance(1000);
+    ASSERT_TRUE(waitUntil([&] { return b.f.playback().CurrentFragment() == 1; }, 2000));
+    EXPECT_EQ(b.f.speech->said, QStringList{"A - two"});
+}
+
 TEST(SpokenFeedback, TheOptionSaysWhenTheServiceIsNotThere) {
     Bedside b;
     b.f.speech->available = false;

@@ -107,8 +107,7 @@ public:
     void ShowReading(bool on) override;
     void SetShortcut(const char* item, const QKeySequence& key) override;
     void Tell(const QString& text) override;
-    // Words for a running screen reader alone (the program's own speech being off).
-    void Notify(const QString& text);
+    void Notify(const QString& text) override;
 
 signals:
     void toolButtonClicked(ToolButton button);
