@@ -132,7 +132,11 @@ run_fuzzers() {
     [ -f "$ROOT/fuzz/$target.dict" ] && dict=(-dict="$ROOT/fuzz/$target.dict")
     echo "== fuzz $target (${seconds}s)"
     # No allocation stacks in the sanitizer's bookkeeping: a finding is replayed from its artifact.
-    if ! QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:malloc_context_size=0 \
+    # New blocks are not filled (the sanitizer checks no uninitialised reads anyway), and freed
+    # ones wait in a 16 MB quarantine, several runs' worth: a use after free within a run is still
+    # caught, at half the allocator's cost.
+    if ! QT_QPA_PLATFORM=offscreen \
+      ASAN_OPTIONS=detect_leaks=0:malloc_context_size=0:max_malloc_fill_size=0:quarantine_size_mb=16 \
       "$BUILD-clang/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=8192 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$work/artifacts/" \
       "$work/corpus" "$dir" >"$work/log" 2>&1; then
