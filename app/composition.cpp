@@ -356,6 +356,11 @@ int runApplication(int argc, char** argv) {
     // positions.
     if (const QByteArray platform = chosenPlatform(qgetenv); !platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
+    // The windows are small and repaint a few pixels at a time while a book plays; through shared
+    // memory every such repaint waits for the X server's completion event, which wakes the event
+    // thread and then this one. Sent inline, a repaint wakes nothing.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
 
     TApplication app(argc, argv);
     app.Title = texts::AppTitle;
