@@ -106,6 +106,10 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
         {"config", "no"},
         {"terminal", "no"},
         {"load-scripts", "no"},
+        // The engine's built-in scripts each start a Lua state and a thread at start-up.
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
         {"ytdl", "no"},
         {"osc", "no"},
         {"input-default-bindings", "no"},
