@@ -21,6 +21,7 @@
 #include "platform/sessionbus.h"
 #include "platform/shell.h"
 #include "platform/speech.h"
+#include "platform/startuptrace.h"
 #include "platform/terminationsignals.h"
 #include "platform/windowsystem.h"
 #include "player/besidefragment.h"
@@ -57,9 +58,12 @@ namespace ortavina {
 Program::Program(Seams seams) : seams_(std::move(seams)) {
     if (seams_.makeMixer)
         mixer_ = seams_.makeMixer();
+    startupStep("mixer");
     playback_ = std::make_unique<Playback>(seams_.makeMediaPlayer(), seams_.makeExternalPlayer);
+    startupStep("engine");
     volume_ = std::make_unique<Volume>(mixer_.get(), *playback_);
     buildWindows();
+    startupStep("windows");
     bookmarks_ = std::make_unique<ZaklBookmarks>(*zakl_);
     session_ = std::make_unique<BookSession>(
         *playback_, *volume_, *bookmarks_, *form_, seams_.dialogs, seams_.registry,
@@ -289,6 +293,7 @@ bool Program::Start() {
     if (session_->Terminated())
         return false;
     form_->show();
+    startupStep("shown");
     started_ = true;
     return true;
 }
@@ -351,6 +356,7 @@ SleepTimings sleepTimingsFromEnvironment() {
 
 int runApplication(int argc, char** argv) {
     // A peer that went away (the speech service, a player, the reader) never ends the program.
+    startupStep("main");
     SurviveBrokenPipes();
     // A Wayland desktop still runs the program through XWayland: docking needs global window
     // positions.
@@ -363,6 +369,7 @@ int runApplication(int argc, char** argv) {
         qputenv("QT_XCB_NO_MITSHM", "1");
 
     TApplication app(argc, argv);
+    startupStep("application");
     app.Title = texts::AppTitle;
     // The window class, which the menu entry names as its StartupWMClass: the taskbar groups the
     // windows under the entry's icon.

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/id3v2.h"
 #include "platform/nativepath.h"
+#include "platform/startuptrace.h"
 
 #include <QByteArrayList>
 #include <QCoreApplication>
@@ -398,6 +399,7 @@ void MpvPlayer::loadPaused(const QString& path) {
     const char* command[] = {"loadfile", file.constData(), "replace", nullptr};
     if (const int err = mpv_command(mpv_, command); err < 0)
         throw AppError(engineMessage(err));
+    startupStep("loading");
 
     bool started = false;
     int failure = 0;
@@ -422,6 +424,7 @@ void MpvPlayer::loadPaused(const QString& path) {
         mpv_command(mpv_, stop);
         throw AppError(engineMessage(error));
     };
+    startupStep("loaded");
     if (!answered)
         fail(MPV_ERROR_LOADING_FAILED);
     if (failure != 0)
@@ -441,6 +444,7 @@ void MpvPlayer::loadPaused(const QString& path) {
             return e.event_id == MPV_EVENT_PLAYBACK_RESTART;
         },
         kRestartTimeoutMs);
+    startupStep("decoded");
     if (failure != 0)
         fail(failure);
     ended_ = false;
@@ -580,6 +584,7 @@ void MpvPlayer::Play() {
         seekTo(0); // at the end, playing starts the fragment again
     setPaused(false);
     mode_ = Mode::Playing;
+    startupStep("playing");
 }
 
 void MpvPlayer::Pause() {
