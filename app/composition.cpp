@@ -21,6 +21,7 @@
 #include "platform/sessionbus.h"
 #include "platform/shell.h"
 #include "platform/speech.h"
+#include "platform/startuptrace.h"
 #include "platform/terminationsignals.h"
 #include "platform/windowsystem.h"
 #include "player/besidefragment.h"
@@ -28,6 +29,7 @@
 #include "player/booksession.h"
 #include "player/comfortreading.h"
 #include "player/commands.h"
+#include "player/firstfragment.h"
 #include "player/listening.h"
 #include "player/listeningcontrol.h"
 #include "player/texts.h"
@@ -55,11 +57,15 @@
 namespace ortavina {
 
 Program::Program(Seams seams) : seams_(std::move(seams)) {
+    // The engine first: it may start on the book's first file while the rest is built.
+    playback_ = std::make_unique<Playback>(seams_.makeMediaPlayer(), seams_.makeExternalPlayer);
+    startupStep("engine");
     if (seams_.makeMixer)
         mixer_ = seams_.makeMixer();
-    playback_ = std::make_unique<Playback>(seams_.makeMediaPlayer(), seams_.makeExternalPlayer);
+    startupStep("mixer");
     volume_ = std::make_unique<Volume>(mixer_.get(), *playback_);
     buildWindows();
+    startupStep("windows");
     bookmarks_ = std::make_unique<ZaklBookmarks>(*zakl_);
     session_ = std::make_unique<BookSession>(
         *playback_, *volume_, *bookmarks_, *form_, seams_.dialogs, seams_.registry,
@@ -289,6 +295,7 @@ bool Program::Start() {
     if (session_->Terminated())
         return false;
     form_->show();
+    startupStep("shown");
     started_ = true;
     return true;
 }
@@ -351,13 +358,20 @@ SleepTimings sleepTimingsFromEnvironment() {
 
 int runApplication(int argc, char** argv) {
     // A peer that went away (the speech service, a player, the reader) never ends the program.
+    startupStep("main");
     SurviveBrokenPipes();
     // A Wayland desktop still runs the program through XWayland: docking needs global window
     // positions.
     if (const QByteArray platform = chosenPlatform(qgetenv); !platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
+    // The windows are small and repaint a few pixels at a time while a book plays; through shared
+    // memory every such repaint waits for the X server's completion event, which wakes the event
+    // thread and then this one. Sent inline, a repaint wakes nothing.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
 
     TApplication app(argc, argv);
+    startupStep("application");
     app.Title = texts::AppTitle;
     // The window class, which the menu entry names as its StartupWMClass: the taskbar groups the
     // windows under the entry's icon.
@@ -388,13 +402,20 @@ int runApplication(int argc, char** argv) {
                 return nullptr; // not connected: the built-in player takes over
             return winamp;
         };
-        Program program(Seams{
-            dialogs, registry, &beeper, [] { return std::make_unique<MpvPlayer>(); },
-            connectExternal, [] { return std::make_unique<PulseMixer>(); },
-            [] { return defaultAudioPlayerCommand(); }, &programs, &shell,
-            [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
-            ComfortReading::besideExecutable(), [] { return std::make_unique<SpeechDispatcher>(); },
-            sleepTimingsFromEnvironment()});
+        Program program(Seams{dialogs, registry, &beeper,
+                              [&registry] {
+                                  auto player = std::make_unique<MpvPlayer>();
+                                  // The fragment the book will most likely open with loads while
+                                  // the windows are built and the book is read.
+                                  player->LoadAhead(expectedFirstFragment(registry));
+                                  return player;
+                              },
+                              connectExternal, [] { return std::make_unique<PulseMixer>(); },
+                              [] { return defaultAudioPlayerCommand(); }, &programs, &shell,
+                              [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+                              ComfortReading::besideExecutable(),
+                              [] { return std::make_unique<SpeechDispatcher>(); },
+                              sleepTimingsFromEnvironment()});
         // Ended from outside, or by the end of the desktop session: the same as the close box
         // (halt, a bookmark where playback was, the settings file written), once.
         TerminationSignals endings;

@@ -62,15 +62,17 @@ std::optional<qint64> QtSessionBus::ownerPid(const QString& name) {
 }
 
 bool QtSessionBus::connectSignal(const QString& service, const QString& path,
-                                 const QString& interface, const QString& name, QObject* receiver,
+                                 const QString& interface, const QString& name,
+                                 const QStringList& argumentMatch, QObject* receiver,
                                  const char* slot) {
-    return bus().connect(service, path, interface, name, receiver, slot);
+    return bus().connect(service, path, interface, name, argumentMatch, QString(), receiver, slot);
 }
 
 void QtSessionBus::disconnectSignal(const QString& service, const QString& path,
                                     const QString& interface, const QString& name,
-                                    QObject* receiver, const char* slot) {
-    bus().disconnect(service, path, interface, name, receiver, slot);
+                                    const QStringList& argumentMatch, QObject* receiver,
+                                    const char* slot) {
+    bus().disconnect(service, path, interface, name, argumentMatch, QString(), receiver, slot);
 }
 
 } // namespace ortavina

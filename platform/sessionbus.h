@@ -30,12 +30,15 @@ public:
     virtual std::optional<qint64> ownerPid(const QString& name) = 0;
     virtual BusReply call(const QString& service, const QString& path, const QString& interface,
                           const QString& method, const QVariantList& args, int timeoutMs) = 0;
-    // slot takes one const QDBusMessage& argument.
+    // slot takes one const QDBusMessage& argument. argumentMatch narrows the match to signals
+    // whose first string arguments are these (arg0, arg1...), so the bus delivers nothing else.
     virtual bool connectSignal(const QString& service, const QString& path,
-                               const QString& interface, const QString& name, QObject* receiver,
+                               const QString& interface, const QString& name,
+                               const QStringList& argumentMatch, QObject* receiver,
                                const char* slot) = 0;
     virtual void disconnectSignal(const QString& service, const QString& path,
-                                  const QString& interface, const QString& name, QObject* receiver,
+                                  const QString& interface, const QString& name,
+                                  const QStringList& argumentMatch, QObject* receiver,
                                   const char* slot) = 0;
 };
 
@@ -48,9 +51,11 @@ public:
     BusReply call(const QString& service, const QString& path, const QString& interface,
                   const QString& method, const QVariantList& args, int timeoutMs) override;
     bool connectSignal(const QString& service, const QString& path, const QString& interface,
-                       const QString& name, QObject* receiver, const char* slot) override;
+                       const QString& name, const QStringList& argumentMatch, QObject* receiver,
+                       const char* slot) override;
     void disconnectSignal(const QString& service, const QString& path, const QString& interface,
-                          const QString& name, QObject* receiver, const char* slot) override;
+                          const QString& name, const QStringList& argumentMatch, QObject* receiver,
+                          const char* slot) override;
 };
 
 } // namespace ortavina

@@ -46,12 +46,15 @@ public:
         return testBus().call(service, path, interface, method, args, timeoutMs);
     }
     bool connectSignal(const QString& service, const QString& path, const QString& interface,
-                       const QString& name, QObject* receiver, const char* slot) override {
-        return testBus().connectSignal(service, path, interface, name, receiver, slot);
+                       const QString& name, const QStringList& argumentMatch, QObject* receiver,
+                       const char* slot) override {
+        return testBus().connectSignal(service, path, interface, name, argumentMatch, receiver,
+                                       slot);
     }
     void disconnectSignal(const QString& service, const QString& path, const QString& interface,
-                          const QString& name, QObject* receiver, const char* slot) override {
-        testBus().disconnectSignal(service, path, interface, name, receiver, slot);
+                          const QString& name, const QStringList& argumentMatch, QObject* receiver,
+                          const char* slot) override {
+        testBus().disconnectSignal(service, path, interface, name, argumentMatch, receiver, slot);
     }
 };
 

@@ -55,24 +55,24 @@ std::optional<QVariantMap> getAll(SessionBus& bus, const QString& service, const
 
 MprisPeer::MprisPeer(SessionBus& bus, const QString& connection, int callMs)
     : bus_(bus), connection_(connection), callMs_(callMs) {
-    bus_.connectSignal(connection_, kPath, kProperties, QStringLiteral("PropertiesChanged"), this,
-                       SLOT(onPropertiesChanged(QDBusMessage)));
-    bus_.connectSignal(connection_, kPath, kPlayer, QStringLiteral("Seeked"), this,
+    bus_.connectSignal(connection_, kPath, kProperties, QStringLiteral("PropertiesChanged"), {},
+                       this, SLOT(onPropertiesChanged(QDBusMessage)));
+    bus_.connectSignal(connection_, kPath, kPlayer, QStringLiteral("Seeked"), {}, this,
                        SLOT(onSeeked(QDBusMessage)));
     bus_.connectSignal(kDaemon, QStringLiteral("/org/freedesktop/DBus"), kDaemon,
-                       QStringLiteral("NameOwnerChanged"), this,
+                       QStringLiteral("NameOwnerChanged"), {connection_}, this,
                        SLOT(onNameOwnerChanged(QDBusMessage)));
     // It may have gone between being found and now.
     alive_ = bus_.owner(connection_) == connection_;
 }
 
 MprisPeer::~MprisPeer() {
-    bus_.disconnectSignal(connection_, kPath, kProperties, QStringLiteral("PropertiesChanged"),
+    bus_.disconnectSignal(connection_, kPath, kProperties, QStringLiteral("PropertiesChanged"), {},
                           this, SLOT(onPropertiesChanged(QDBusMessage)));
-    bus_.disconnectSignal(connection_, kPath, kPlayer, QStringLiteral("Seeked"), this,
+    bus_.disconnectSignal(connection_, kPath, kPlayer, QStringLiteral("Seeked"), {}, this,
                           SLOT(onSeeked(QDBusMessage)));
     bus_.disconnectSignal(kDaemon, QStringLiteral("/org/freedesktop/DBus"), kDaemon,
-                          QStringLiteral("NameOwnerChanged"), this,
+                          QStringLiteral("NameOwnerChanged"), {connection_}, this,
                           SLOT(onNameOwnerChanged(QDBusMessage)));
 }
 
