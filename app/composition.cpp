@@ -402,6 +402,9 @@ int runApplication(int argc, char** argv) {
                 return nullptr; // not connected: the built-in player takes over
             return winamp;
         };
+        // Caught from before the program is built (the sound may start while it is), and acted on
+        // once the event loop runs, by which time the program is there to end.
+        TerminationSignals endings;
         Program program(Seams{dialogs, registry, &beeper,
                               [&registry] {
                                   auto player = std::make_unique<MpvPlayer>();
@@ -418,7 +421,6 @@ int runApplication(int argc, char** argv) {
                               sleepTimingsFromEnvironment()});
         // Ended from outside, or by the end of the desktop session: the same as the close box
         // (halt, a bookmark where playback was, the settings file written), once.
-        TerminationSignals endings;
         QObject::connect(&endings, &TerminationSignals::terminationRequested, &program.form(),
                          [&program] { program.End(); });
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &program.form(),

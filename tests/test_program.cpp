@@ -14,9 +14,16 @@ using namespace ortavina::test;
 
 namespace {
 
+// A stream of the process's on the sound server that is not held (a file opened ahead of playing
+// has one that is).
 bool playsThroughTheSoundServer(qint64 pid) {
-    return pactl({"list", "sink-inputs"})
-        .out.contains(QStringLiteral("application.process.id = \"%1\"").arg(pid));
+    const QString inputs = pactl({"list", "sink-inputs"}).out;
+    for (const QString& input : inputs.split(QStringLiteral("Sink Input #"))) {
+        if (input.contains(QStringLiteral("application.process.id = \"%1\"").arg(pid)) &&
+            input.contains(QStringLiteral("Corked: no")))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
