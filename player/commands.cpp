@@ -157,10 +157,9 @@ void Commands::ToolButton3Click() {
 }
 
 void Commands::N2Click() {
-    const bool pausing = playback_.Backend().State() == PlayerState::Playing;
-    playback_.TogglePlay();
+    const bool paused = playback_.TogglePlay();
     // In the words of the button it pressed.
-    windows_.Notify(pausing ? QStringLiteral("Пауза") : QStringLiteral("Читать"));
+    windows_.Notify(paused ? QStringLiteral("Пауза") : QStringLiteral("Читать"));
 }
 
 void Commands::N3Click() {

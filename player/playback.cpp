@@ -9,6 +9,7 @@
 #include "player/listening.h"
 #include "player/timetext.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -276,15 +277,16 @@ void Playback::PlainStop() {
     emit seeked(Backend().Position());
 }
 
-void Playback::TogglePlay() {
+bool Playback::TogglePlay() {
     // Leaves PlayRequested alone: after a stop, a fragment started here is not followed.
     if (Backend().State() == PlayerState::Playing) {
         Backend().Pause();
         view_->ShowTransport(TransportButton::Pause);
-    } else {
-        Backend().Play();
-        view_->ShowTransport(TransportButton::Play);
+        return true;
     }
+    Backend().Play();
+    view_->ShowTransport(TransportButton::Play);
+    return false;
 }
 
 void Playback::seekAndPlay(int target) {
@@ -416,9 +418,8 @@ void Playback::Timer1Timer() {
     view_->ShowTick({backend.State(), backend.Position(), backend.Length()});
     setAvailability({true, pause, true});
     if (backend.State() == PlayerState::Stopped && playRequested_ == 1) {
-        goingOn_ = true;
+        const QScopedValueRollback<bool> goingOn(goingOn_, true); // a failed open throws
         OpenFragment(current_ + 1);
-        goingOn_ = false;
     }
 }
 

@@ -120,7 +120,7 @@ public:
     void Pause();            // the Pause button
     void StopWithBookmark(); // the Stop button
     void PlainStop();        // the menu's plain stop
-    void TogglePlay();       // the menu's play/pause
+    bool TogglePlay();       // the menu's play/pause; true when it paused
     void JumpBack();
     void JumpForward();
     // The position bar was moved to value (0..1000).

@@ -194,31 +194,24 @@ cmd_bench() {
   export ORTAVINA_BENCH_SUMMARY="$SESSION_DIR/summary"
   : >"$ORTAVINA_BENCH_SUMMARY"
   # ORTAVINA_BENCH_ONLY (e.g. "playback startup") runs some of the measurements alone.
-  wanted() { [ -z "${ORTAVINA_BENCH_ONLY:-}" ] || [[ " $ORTAVINA_BENCH_ONLY " == *" $1 "* ]]; }
-  if wanted playback; then
-    echo "== steady playback"
+  part() {
+    local name="$1" title="$2"
+    shift 2
+    [ -z "${ORTAVINA_BENCH_ONLY:-}" ] || [[ " $ORTAVINA_BENCH_ONLY " == *" $name "* ]] || return 0
+    echo "== $title"
+    "$@"
+  }
+  part playback "steady playback" \
     dbus-run-session -- "$ROOT/bench/playback-cpu.sh" "$BUILD/ortavina" "${@}"
-  fi
-  if wanted idle; then
-    echo "== an idle player"
+  part idle "an idle player" \
     dbus-run-session -- python3 "$ROOT/bench/idle-wakeups.py" "$BUILD/ortavina"
-  fi
-  if wanted gap; then
-    echo "== from one fragment to the next"
+  part gap "from one fragment to the next" \
     dbus-run-session -- python3 "$ROOT/bench/fragment-gap.py" "$BUILD/ortavina"
-  fi
-  if wanted startup; then
-    echo "== start-up"
-    dbus-run-session -- python3 "$ROOT/bench/first-sound.py" "$BUILD/ortavina"
-  fi
-  if wanted reader; then
-    echo "== the reader on hostile texts"
+  part startup "start-up" dbus-run-session -- python3 "$ROOT/bench/first-sound.py" "$BUILD/ortavina"
+  part reader "the reader on hostile texts" \
     dbus-run-session -- "$ROOT/bench/reader-texts.sh" "$BUILD/ortavina-reader"
-  fi
-  if wanted readalong; then
-    echo "== read-along by the voice on a 10-minute fragment"
+  part readalong "read-along by the voice on a 10-minute fragment" \
     "$ROOT/bench/readalong-cpu.sh" "$BUILD/readalong-bench"
-  fi
   echo "== summary"
   cat "$ORTAVINA_BENCH_SUMMARY"
 }

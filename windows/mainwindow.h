@@ -24,9 +24,8 @@ class TForm1;
 
 namespace ortavina {
 
-class Notice;
-
 class Dialogs;
+class Notice;
 class TZakl;
 class THtml;
 class TInfo;
@@ -129,7 +128,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Notice* notice_ = nullptr;
     void connectWidgets();
     void shareCommands(QWidget* window);
     QWidget* windowOf(ActiveWindow window) const;
@@ -150,6 +148,7 @@ private:
     bool inTray_ = false;
     QList<QWidget*> shownBeforeTray_;
     QTimer* trayWatch_ = nullptr;
+    Notice* notice_ = nullptr; // what a command did, for a screen reader
     int shownTimeSeconds_ = std::numeric_limits<int>::min();
     int shownLenSeconds_ = std::numeric_limits<int>::min();
 };
