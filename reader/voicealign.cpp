@@ -392,7 +392,8 @@ AlignmentKey alignmentKey(const QString& textPath, const QString& audioPath) {
 
 VoiceTimeline::VoiceTimeline(const QString& text, const QString& textPath, const QString& homePath,
                              QObject* parent)
-    : QObject(parent), cancel_(std::make_shared<std::atomic<bool>>(false)) {
+    : QObject(parent), channel_(std::make_shared<Channel>()) {
+    channel_->owner = this;
     const qsizetype slash = textPath.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = textPath.lastIndexOf(QLatin1Char('.'));
     const QString audio = recordingBeside(dot > slash ? textPath.left(dot) : textPath);
@@ -420,22 +421,31 @@ VoiceTimeline::VoiceTimeline(const QString& text, const QString& textPath, const
             }
         }
     }
-    worker_ = std::thread([this, text, audio, cancel = cancel_] {
+    worker_ = std::thread([text, audio, channel = channel_] {
         // Sound and windows come first: the work takes what the machine has left.
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
-        AlignOutcome outcome = alignText(text, audio, cancel.get());
-        if (outcome.kind == AlignOutcome::Cancelled)
+        AlignOutcome outcome = alignText(text, audio, &channel->cancel);
+        const std::lock_guard lock(channel->mutex);
+        if (outcome.kind == AlignOutcome::Cancelled || !channel->owner)
             return;
+        // Dropped with the event if the timeline goes before it is delivered.
+        VoiceTimeline* owner = channel->owner;
         QMetaObject::invokeMethod(
-            this, [this, outcome = std::move(outcome)] { take(outcome, false); },
+            owner, [owner, outcome = std::move(outcome)] { owner->take(outcome, false); },
             Qt::QueuedConnection);
     });
 }
 
 VoiceTimeline::~VoiceTimeline() {
-    cancel_->store(true);
+    {
+        const std::lock_guard lock(channel_->mutex);
+        channel_->owner = nullptr;
+    }
+    channel_->cancel.store(true);
+    // At its lowest priority on a busy machine the work may take long to see the cancel: it ends
+    // on its own, and a closing reader does not wait for it.
     if (worker_.joinable())
-        worker_.join();
+        worker_.detach();
 }
 
 void VoiceTimeline::take(const AlignOutcome& outcome, bool fromCache) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -73,7 +74,13 @@ private:
     std::vector<TimedSentence> sentences_;
     QString cachePath_;
     AlignmentKey key_;
-    std::shared_ptr<std::atomic<bool>> cancel_;
+    // Shared with the worker, which may outlive the timeline: a closed window never waits for it.
+    struct Channel {
+        std::atomic<bool> cancel{false};
+        std::mutex mutex;
+        VoiceTimeline* owner = nullptr; // under mutex; null once the timeline is gone
+    };
+    std::shared_ptr<Channel> channel_;
     std::thread worker_;
 };
 
