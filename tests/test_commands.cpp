@@ -328,6 +328,9 @@ TEST(Commands, MinimisingGoesToTheTrayWhereThereIsOne) {
         Desk d;
         d.f.trayPresent = tray;
         d.html()->hide();
+        // As the window manager does: the windows the main window owns go down with it.
+        d.zakl()->showMinimized();
+        d.info()->showMinimized();
         d.form().showMinimized();
         ASSERT_TRUE(
             waitUntil([&] { return tray ? !d.form().isVisible() : d.form().isMinimized(); }, 5000));
@@ -349,6 +352,11 @@ TEST(Commands, MinimisingGoesToTheTrayWhereThereIsOne) {
         EXPECT_TRUE(d.form().isVisible());
         EXPECT_TRUE(d.info()->isVisible());
         EXPECT_TRUE(d.zakl()->isVisible());
+        // Back as they were before, not minimised: a window mapped minimised would take its
+        // group back down.
+        EXPECT_FALSE(d.form().isMinimized());
+        EXPECT_FALSE(d.info()->isMinimized());
+        EXPECT_FALSE(d.zakl()->isMinimized());
         EXPECT_FALSE(d.html()->isVisible());
         EXPECT_FALSE(d.form().Tray->isVisible());
     }

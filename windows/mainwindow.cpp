@@ -500,8 +500,12 @@ void TForm1::TrayDblClick() {
         return;
     inTray_ = false;
     showNormal();
-    for (QWidget* window : std::as_const(shownBeforeTray_))
+    // The window manager minimised them with the main window; shown still minimised, they
+    // would take the whole group, the main window included, straight back down.
+    for (QWidget* window : std::as_const(shownBeforeTray_)) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
         window->show();
+    }
     shownBeforeTray_.clear();
     trayWatch_->stop();
     Tray->hide();
