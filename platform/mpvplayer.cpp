@@ -426,20 +426,25 @@ bool MpvPlayer::takeAhead(const QString& path) {
         waitFor([this](const mpv_event&) { return ahead_.restarted || ahead_.failed; },
                 kLoadTimeoutMs + kRestartTimeoutMs);
     const Ahead ahead = std::exchange(ahead_, Ahead{});
-    if (path != ahead.path || !ahead.restarted || ahead.failed)
+    if (path != ahead.path || !ahead.restarted || ahead.failed || !takeOpened(Mode::Stopped))
         return false;
+    refreshPosition();
+    queueNext();
+    return true;
+}
+
+// The file the engine has opened becomes the open one, at its start, if it has sound.
+bool MpvPlayer::takeOpened(Mode mode) {
     char* audio = mpv_get_property_string(mpv_, "current-tracks/audio/id");
     if (!audio)
         return false;
     mpv_free(audio);
     timePos_ = 0;
+    duration_ = readDouble("duration", 0);
     eof_ = false;
     ended_ = false;
     pastEnd_ = false;
-    mode_ = Mode::Stopped;
-    duration_ = readDouble("duration", 0);
-    refreshPosition();
-    queueNext();
+    mode_ = mode;
     return true;
 }
 
@@ -574,19 +579,7 @@ bool MpvPlayer::takeQueued(const QString& path) {
     nextId_ = -1;
     movedOn_ = false;
     next_.clear();
-    if (!loaded)
-        return false;
-    char* audio = mpv_get_property_string(mpv_, "current-tracks/audio/id");
-    if (!audio)
-        return false;
-    mpv_free(audio);
-    timePos_ = 0;
-    duration_ = readDouble("duration", 0);
-    eof_ = false;
-    ended_ = false;
-    pastEnd_ = false;
-    mode_ = Mode::Playing;
-    return true;
+    return loaded && takeOpened(Mode::Playing);
 }
 
 void MpvPlayer::Load(const QString& path) {

@@ -64,6 +64,7 @@ private:
     void queueNext();
     long long lastEntryId();
     bool takeQueued(const QString& path);
+    bool takeOpened(Mode mode);
     void seekTo(int ms);
     void refreshPosition();
     double readDouble(const char* name, double fallback);
