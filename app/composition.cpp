@@ -29,6 +29,7 @@
 #include "player/booksession.h"
 #include "player/comfortreading.h"
 #include "player/commands.h"
+#include "player/firstfragment.h"
 #include "player/listening.h"
 #include "player/listeningcontrol.h"
 #include "player/texts.h"
@@ -56,11 +57,12 @@
 namespace ortavina {
 
 Program::Program(Seams seams) : seams_(std::move(seams)) {
+    // The engine first: it may start on the book's first file while the rest is built.
+    playback_ = std::make_unique<Playback>(seams_.makeMediaPlayer(), seams_.makeExternalPlayer);
+    startupStep("engine");
     if (seams_.makeMixer)
         mixer_ = seams_.makeMixer();
     startupStep("mixer");
-    playback_ = std::make_unique<Playback>(seams_.makeMediaPlayer(), seams_.makeExternalPlayer);
-    startupStep("engine");
     volume_ = std::make_unique<Volume>(mixer_.get(), *playback_);
     buildWindows();
     startupStep("windows");
@@ -400,16 +402,23 @@ int runApplication(int argc, char** argv) {
                 return nullptr; // not connected: the built-in player takes over
             return winamp;
         };
-        // Caught from before the program is built, and acted on once the event loop runs, by
-        // which time the program is there to end.
+        // Caught from before the program is built (the sound may start while it is), and acted on
+        // once the event loop runs, by which time the program is there to end.
         TerminationSignals endings;
-        Program program(Seams{
-            dialogs, registry, &beeper, [] { return std::make_unique<MpvPlayer>(); },
-            connectExternal, [] { return std::make_unique<PulseMixer>(); },
-            [] { return defaultAudioPlayerCommand(); }, &programs, &shell,
-            [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
-            ComfortReading::besideExecutable(), [] { return std::make_unique<SpeechDispatcher>(); },
-            sleepTimingsFromEnvironment()});
+        Program program(Seams{dialogs, registry, &beeper,
+                              [&registry] {
+                                  auto player = std::make_unique<MpvPlayer>();
+                                  // The fragment the book will most likely open with loads while
+                                  // the windows are built and the book is read.
+                                  player->LoadAhead(expectedFirstFragment(registry));
+                                  return player;
+                              },
+                              connectExternal, [] { return std::make_unique<PulseMixer>(); },
+                              [] { return defaultAudioPlayerCommand(); }, &programs, &shell,
+                              [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+                              ComfortReading::besideExecutable(),
+                              [] { return std::make_unique<SpeechDispatcher>(); },
+                              sleepTimingsFromEnvironment()});
         // Ended from outside, or by the end of the desktop session: the same as the close box
         // (halt, a bookmark where playback was, the settings file written), once.
         QObject::connect(&endings, &TerminationSignals::terminationRequested, &program.form(),

@@ -188,6 +188,8 @@ void MpvPlayer::drainEvents() {
 }
 
 void MpvPlayer::handle(const mpv_event& event) {
+    if (ahead_.id >= 0)
+        noteAhead(event);
     if (nextId_ >= 0 && entryId(event) == nextId_) {
         if (event.event_id == MPV_EVENT_START_FILE) {
             movedOn_ = true; // the engine reaches a file's end only while it plays
@@ -373,6 +375,79 @@ long long MpvPlayer::lastEntryId() {
     return last;
 }
 
+int MpvPlayer::startLoad(const QString& path) {
+    // The ID3v2 tags in front of the sound are skipped unread: the title comes from the ID3v1
+    // trailer, and a tag of endless or compressed frames would cost seconds and gigabytes.
+    // Nothing is opened without the restrictions on what the file may name and be.
+    if (const int err = setDemuxerOptions(mpv_, id3v2PrefixLength(path)); err < 0)
+        return err;
+    // An absolute path can never be taken for an address or an option.
+    const QByteArray file = absoluteNative(path);
+    const char* command[] = {"loadfile", file.constData(), "replace", nullptr};
+    return mpv_command(mpv_, command);
+}
+
+void MpvPlayer::LoadAhead(const QString& path) {
+    if (!mpv_ || open_ || path.isEmpty() || startLoad(path) < 0)
+        return;
+    ahead_ = Ahead{};
+    ahead_.path = path;
+    ahead_.id = lastEntryId();
+}
+
+void MpvPlayer::noteAhead(const mpv_event& event) {
+    switch (event.event_id) {
+    case MPV_EVENT_START_FILE:
+        ahead_.started = ahead_.started || entryId(event) == ahead_.id;
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        ahead_.loaded = ahead_.started;
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        ahead_.restarted = ahead_.loaded;
+        break;
+    case MPV_EVENT_END_FILE:
+        if (entryId(event) == ahead_.id)
+            ahead_.failed = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// The file loaded ahead becomes the open one when it is the one asked for and opened as a Load
+// would have opened it; anything else is left to a load of its own, which replaces it and
+// reports what went wrong.
+bool MpvPlayer::takeAhead(const QString& path) {
+    if (ahead_.id < 0)
+        return false;
+    drainEvents();
+    if (path == ahead_.path && !ahead_.restarted && !ahead_.failed)
+        waitFor([this](const mpv_event&) { return ahead_.restarted || ahead_.failed; },
+                kLoadTimeoutMs + kRestartTimeoutMs);
+    const Ahead ahead = std::exchange(ahead_, Ahead{});
+    if (path != ahead.path || !ahead.restarted || ahead.failed || !takeOpened(Mode::Stopped))
+        return false;
+    refreshPosition();
+    queueNext();
+    return true;
+}
+
+// The file the engine has opened becomes the open one, at its start, if it has sound.
+bool MpvPlayer::takeOpened(Mode mode) {
+    char* audio = mpv_get_property_string(mpv_, "current-tracks/audio/id");
+    if (!audio)
+        return false;
+    mpv_free(audio);
+    timePos_ = 0;
+    duration_ = readDouble("duration", 0);
+    eof_ = false;
+    ended_ = false;
+    pastEnd_ = false;
+    mode_ = mode;
+    return true;
+}
+
 void MpvPlayer::loadPaused(const QString& path) {
     drainEvents();
     setPaused(true);
@@ -385,19 +460,10 @@ void MpvPlayer::loadPaused(const QString& path) {
     nextId_ = -1; // a replacing load empties the engine's playlist
     movedOn_ = false;
 
-    // The ID3v2 tags in front of the sound are skipped unread: the title comes from the ID3v1
-    // trailer, and a tag of endless or compressed frames would cost seconds and gigabytes.
-    // Nothing is opened without the restrictions on what the file may name and be.
-    if (const int err = setDemuxerOptions(mpv_, id3v2PrefixLength(path)); err < 0)
-        throw AppError(engineMessage(err));
-
-    // An absolute path can never be taken for an address or an option.
-    const QByteArray file = absoluteNative(path);
-    // What the engine still says of the entries it had (a queued one may be starting) is not
-    // about this file.
+    // What the engine still says of the entries it had (a queued one, or one loaded ahead, may
+    // be starting) is not about this file.
     const long long before = lastEntryId();
-    const char* command[] = {"loadfile", file.constData(), "replace", nullptr};
-    if (const int err = mpv_command(mpv_, command); err < 0)
+    if (const int err = startLoad(path); err < 0)
         throw AppError(engineMessage(err));
     startupStep("loading");
 
@@ -513,19 +579,7 @@ bool MpvPlayer::takeQueued(const QString& path) {
     nextId_ = -1;
     movedOn_ = false;
     next_.clear();
-    if (!loaded)
-        return false;
-    char* audio = mpv_get_property_string(mpv_, "current-tracks/audio/id");
-    if (!audio)
-        return false;
-    mpv_free(audio);
-    timePos_ = 0;
-    duration_ = readDouble("duration", 0);
-    eof_ = false;
-    ended_ = false;
-    pastEnd_ = false;
-    mode_ = Mode::Playing;
-    return true;
+    return loaded && takeOpened(Mode::Playing);
 }
 
 void MpvPlayer::Load(const QString& path) {
@@ -543,7 +597,8 @@ void MpvPlayer::Load(const QString& path) {
     } restore{servingWindows_, wasServing};
     if (!takeQueued(path)) {
         next_.clear(); // what follows this file is told after it opens
-        loadPaused(path);
+        if (!takeAhead(path))
+            loadPaused(path);
     }
     open_ = true;
 }

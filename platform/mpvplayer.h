@@ -42,6 +42,11 @@ public:
     void SetFadeLevel(double level) override;
     void PrepareNext(const QString& path) override;
 
+    // Starts opening, paused, the file the first Load will most likely ask for, so that the
+    // engine works on it while the windows are built. Only before the first Load; a Load of
+    // another file replaces it, and nothing of it shows unless it is the one asked for.
+    void LoadAhead(const QString& path);
+
 private:
     enum class Mode { Stopped, Playing, Paused };
     class Notifier;
@@ -53,9 +58,13 @@ private:
     void requireOpen() const;
     void setPaused(bool paused);
     void loadPaused(const QString& path);
+    int startLoad(const QString& path); // the engine's error code, < 0 on failure
+    void noteAhead(const mpv_event& event);
+    bool takeAhead(const QString& path);
     void queueNext();
     long long lastEntryId();
     bool takeQueued(const QString& path);
+    bool takeOpened(Mode mode);
     void seekTo(int ms);
     void refreshPosition();
     double readDouble(const char* name, double fallback);
@@ -87,6 +96,15 @@ private:
     bool movedOn_ = false;  // the engine has begun it
     bool nextLoaded_ = false;
     int nextFailure_ = 0;
+    // The file LoadAhead started, as far as the engine has got with it.
+    struct Ahead {
+        QString path;
+        long long id = -1; // its playlist entry; -1: none
+        bool started = false;
+        bool loaded = false;
+        bool restarted = false; // its first sound decoded: as far as a Load goes
+        bool failed = false;
+    } ahead_;
 };
 
 } // namespace ortavina

@@ -14,12 +14,6 @@ bool exists(const QString& path) {
     return !path.isEmpty() && QFileInfo::exists(path);
 }
 
-// Only an absolute path names a home folder: an empty or relative one would put the settings
-// files wherever the book happens to be run from.
-bool isHomeFolder(const QString& path) {
-    return path.startsWith(QLatin1Char('/'));
-}
-
 bool makeOne(const QString& dir) {
     QDir().mkdir(dir); // an existing directory is no error; the check below decides
     return exists(dir);
@@ -32,6 +26,10 @@ bool fail(Dialogs& dialogs, QWidget* parent) {
 }
 
 } // namespace
+
+bool isHomeFolder(const QString& path) {
+    return path.startsWith(QLatin1Char('/'));
+}
 
 QString defaultHomePath() {
     return QDir::homePath() + QStringLiteral("/murkel");

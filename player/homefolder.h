@@ -9,6 +9,10 @@ namespace ortavina {
 class Dialogs;
 class Registry;
 
+// Only an absolute path names a home folder: an empty or relative one would put the settings
+// files wherever the book happens to be run from.
+bool isHomeFolder(const QString& path);
+
 // $HOME/murkel: offered when nothing is remembered yet.
 QString defaultHomePath();
 

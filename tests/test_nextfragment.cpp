@@ -2,6 +2,7 @@
 // sound: the stream on the sound server stays the same. The next file is held to the same
 // restrictions as any file the player opens.
 #include "platform/errors.h"
+#include "platform/mpvplayer.h"
 #include "support.h"
 
 #include <QDir>
@@ -93,4 +94,47 @@ TEST(NextFragment, ANextFileIsHeldToTheSameRestrictions) {
     ASSERT_TRUE(waitUntil([&] { return t.player->State() == PlayerState::Stopped; }, 20000));
     EXPECT_THROW(t.player->Load(playlist), AppError);
     EXPECT_EQ(t.player->State(), PlayerState::NotReady);
+}
+
+// A file started ahead of the first Load, while the windows are built, is to the listener the
+// same as one opened by that Load: the file asked for plays from its start with its own length,
+// a wrong guess costs nothing, and a broken file is reported by the Load that asks for it.
+TEST(LoadAhead, TheFileAskedForOpensAsIfNothingWasStartedAhead) {
+    TwoFragments t;
+    const QString broken = t.dir.filePath("broken.mp3");
+    writeFile(broken, QByteArray(4000, 'x'));
+    const struct {
+        const char* name;
+        QString ahead;
+        QString asked;
+        bool opens;
+    } cases[] = {
+        {"the same file", t.first(), t.first(), true},
+        {"another file", t.second(), t.first(), true},
+        {"a broken file, a good one asked", broken, t.second(), true},
+        {"the broken file asked", broken, broken, false},
+        {"a missing file", t.dir.filePath("missing.mp3"), t.first(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MpvPlayer player;
+        player.LoadAhead(c.ahead);
+        player.SetEvenVoice(false); // what start-up sets meanwhile
+        player.SetSpeed(1.0);
+        EXPECT_EQ(player.State(), PlayerState::NotReady); // nothing is open before the Load
+        if (!c.opens) {
+            EXPECT_THROW(player.Load(c.asked), AppError);
+            EXPECT_EQ(player.State(), PlayerState::NotReady);
+            continue;
+        }
+        player.Load(c.asked);
+        EXPECT_EQ(player.State(), PlayerState::Stopped);
+        EXPECT_EQ(player.Position(), 0);
+        MpvPlayer plain;
+        plain.Load(c.asked);
+        EXPECT_EQ(player.Length(), plain.Length());
+        player.Play();
+        EXPECT_TRUE(waitUntil([&] { return player.Position() >= 300; }, 20000));
+        EXPECT_EQ(player.State(), PlayerState::Playing);
+    }
 }

@@ -14,8 +14,8 @@ using namespace ortavina::test;
 
 namespace {
 
-// A stream of the process's on the sound server that is not held (one opened paused, before
-// playing, is).
+// A stream of the process's on the sound server that is not held (a file opened ahead of playing
+// has one that is).
 bool playsThroughTheSoundServer(qint64 pid) {
     const QString inputs = pactl({"list", "sink-inputs"}).out;
     for (const QString& input : inputs.split(QStringLiteral("Sink Input #"))) {
