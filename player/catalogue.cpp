@@ -76,6 +76,7 @@ struct Walk {
     std::set<DirKey> entered;
     std::map<dev_t, bool> pseudo; // per file system met: whether it is one of the above
     QStringList& files;
+    qsizetype wanted; // the walk ends once files holds this many
 };
 
 // A directory entry with its sort key worked out once: disc order by the names as they read,
@@ -140,6 +141,8 @@ void enter(const QString& path, const struct stat& st, Walk& walk) {
 
 void scanEntered(const QString& folder, const QByteArray& native, dev_t device, Walk& walk) {
     for (const Entry& e : entriesOf(native)) {
+        if (walk.files.size() >= walk.wanted)
+            return;
         const QString path = joinPath(folder, e.name);
         // A plain file needs no stat: its name decides. Everything else is looked at once.
         if (e.type == DT_REG) {
@@ -216,19 +219,21 @@ QString joinPath(const QString& folder, const QString& name) {
     return folder + QLatin1Char('/') + name;
 }
 
-void ScanFolder(const QString& folder, QStringList& files) {
+void ScanFolder(const QString& folder, QStringList& files, qsizetype atMost) {
     // /dev counts only where it is a file system of its own.
     struct stat dev {};
     struct stat root {};
     const bool mounted =
         ::stat("/dev", &dev) == 0 && ::stat("/", &root) == 0 && dev.st_dev != root.st_dev;
-    Walk walk{mounted ? dev.st_dev : dev_t(-1), {}, {}, {}, files};
+    constexpr qsizetype kAll = std::numeric_limits<qsizetype>::max();
+    const qsizetype wanted = atMost >= kAll - files.size() ? kAll : files.size() + atMost;
+    Walk walk{mounted ? dev.st_dev : dev_t(-1), {}, {}, {}, files, wanted};
     scan(folder, walk);
 }
 
-QStringList BuildCatalogueList(const QString& folder) {
+QStringList BuildCatalogueList(const QString& folder, qsizetype atMost) {
     QStringList files;
-    ScanFolder(folder, files);
+    ScanFolder(folder, files, atMost);
     return files;
 }
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 namespace ortavina {
 
 // Order of names on an ISO 9660 disc: upper-cased, the part before the last dot first, then the
@@ -20,9 +22,12 @@ QString joinPath(const QString& folder, const QString& name);
 // walk back into a directory it has already entered, nor up into a folder that holds the book
 // (a link to "/"). The walk stays on the book's own tree as its links reach it: no mount point
 // inside the tree, no pseudo file system (/proc, /sys, /dev, ...). At most one stat per entry.
-void ScanFolder(const QString& folder, QStringList& files);
+// With atMost, the walk ends once it has found that many: the first ones of the whole list.
+void ScanFolder(const QString& folder, QStringList& files,
+                qsizetype atMost = std::numeric_limits<qsizetype>::max());
 
-QStringList BuildCatalogueList(const QString& folder);
+QStringList BuildCatalogueList(const QString& folder,
+                               qsizetype atMost = std::numeric_limits<qsizetype>::max());
 
 // The text before the last separator; empty when the path has none.
 QString directoryOf(const QString& path);

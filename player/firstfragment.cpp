@@ -21,7 +21,6 @@ QString expectedFirstFragment(Registry& registry) {
         readBookSettingsFile(settingsFilePath(*home, book.bookId), BookSettings{});
     if (stored.status != SettingsRead::Read || stored.settings.playerMode != 0)
         return {};
-    const QStringList files = BuildCatalogueList(book.bookFolder);
     qsizetype index = 0;
     if (!stored.settings.bookmarks.empty()) {
         const auto place = parseBookmarkPosition(stored.settings.bookmarks.front().position);
@@ -29,7 +28,11 @@ QString expectedFirstFragment(Registry& registry) {
             return {};
         index = place->fragment;
     }
-    if (index < 0 || index >= files.size() || !isRegularFile(files[index]))
+    if (index < 0)
+        return {};
+    // The catalogue only as far as the fragment: a big book's is read whole once, later.
+    const QStringList files = BuildCatalogueList(book.bookFolder, index + 1);
+    if (index >= files.size() || !isRegularFile(files[index]))
         return {};
     return files[index];
 }

@@ -127,3 +127,14 @@ TEST(Catalogue, SampleBookOrder) {
                            "2 Глава вторая/03 dop/02.mp3", "2 Глава вторая/04.mp3",
                            "3 Заключение/1.mp3", "3 Заключение/1-2.mp3", "3 Заключение/2.mp3"}));
 }
+
+TEST(Catalogue, AWalkForTheFirstFewGivesHowTheWholeListBegins) {
+    const QString root = test::sampleBook() + "/mp3";
+    const QStringList whole = BuildCatalogueList(root);
+    ASSERT_EQ(whole.size(), 10);
+    // Into a subfolder, out of one, into a nested one, to the end, past it.
+    for (const qsizetype atMost : {0, 1, 2, 3, 5, 6, 7, 10, 11, 1000}) {
+        EXPECT_EQ(BuildCatalogueList(root, atMost), whole.first(std::min(atMost, whole.size())))
+            << atMost;
+    }
+}
