@@ -393,6 +393,7 @@ void MpvPlayer::LoadAhead(const QString& path) {
     ahead_ = Ahead{};
     ahead_.path = path;
     ahead_.id = lastEntryId();
+    startupStep("loading");
 }
 
 void MpvPlayer::noteAhead(const mpv_event& event) {
@@ -428,6 +429,7 @@ bool MpvPlayer::takeAhead(const QString& path) {
     const Ahead ahead = std::exchange(ahead_, Ahead{});
     if (path != ahead.path || !ahead.restarted || ahead.failed || !takeOpened(Mode::Stopped))
         return false;
+    startupStep("taken");
     refreshPosition();
     queueNext();
     return true;
