@@ -73,8 +73,10 @@ start_headless() {
     for _ in $(seq 100); do [ -s "$SESSION_DIR/display" ] && break; sleep 0.1; done
     export DISPLAY=":$(cat "$SESSION_DIR/display")"
   fi
+  # An idle sink is suspended after 5 s, as desktop sound servers do.
   pulseaudio --daemonize=yes --exit-idle-time=-1 -n --use-pid-file=yes \
-    --load=module-null-sink --load=module-native-protocol-unix 2>/dev/null
+    --load=module-null-sink --load=module-native-protocol-unix --load=module-suspend-on-idle \
+    2>/dev/null
   for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
   trap stop_headless EXIT
 }
