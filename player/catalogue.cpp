@@ -76,7 +76,8 @@ struct Walk {
     std::set<DirKey> entered;
     std::map<dev_t, bool> pseudo; // per file system met: whether it is one of the above
     QStringList& files;
-    qsizetype wanted; // the walk ends once files holds this many
+    qsizetype before; // what files held when the walk began
+    qsizetype atMost; // the walk ends once it has added this many
 };
 
 // A directory entry with its sort key worked out once: disc order by the names as they read,
@@ -141,7 +142,7 @@ void enter(const QString& path, const struct stat& st, Walk& walk) {
 
 void scanEntered(const QString& folder, const QByteArray& native, dev_t device, Walk& walk) {
     for (const Entry& e : entriesOf(native)) {
-        if (walk.files.size() >= walk.wanted)
+        if (walk.files.size() - walk.before >= walk.atMost)
             return;
         const QString path = joinPath(folder, e.name);
         // A plain file needs no stat: its name decides. Everything else is looked at once.
@@ -225,9 +226,7 @@ void ScanFolder(const QString& folder, QStringList& files, qsizetype atMost) {
     struct stat root {};
     const bool mounted =
         ::stat("/dev", &dev) == 0 && ::stat("/", &root) == 0 && dev.st_dev != root.st_dev;
-    constexpr qsizetype kAll = std::numeric_limits<qsizetype>::max();
-    const qsizetype wanted = atMost >= kAll - files.size() ? kAll : files.size() + atMost;
-    Walk walk{mounted ? dev.st_dev : dev_t(-1), {}, {}, {}, files, wanted};
+    Walk walk{mounted ? dev.st_dev : dev_t(-1), {}, {}, {}, files, files.size(), atMost};
     scan(folder, walk);
 }
 
