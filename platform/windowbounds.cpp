@@ -82,6 +82,8 @@ public:
         }
     }
 
+    bool pending() const { return wanted_.has_value(); }
+
     QRect bounds() const {
         // Until the frame is known the window's own geometry says nothing reliable: the
         // window manager's notices of earlier sizes may still be arriving.
@@ -150,6 +152,11 @@ QRect outerBounds(const QWidget* window) {
     if (const Placer* placer = Placer::of(window))
         return placer->bounds();
     return unplaced(window);
+}
+
+bool outerBoundsPending(const QWidget* window) {
+    const Placer* placer = Placer::of(window);
+    return placer && placer->pending();
 }
 
 namespace {

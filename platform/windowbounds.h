@@ -19,5 +19,8 @@ void setOuterBounds(QWidget* window, const QRect& bounds);
 // The window's outer top-left corner put at topLeft, its own size kept; the same at any moment
 // (also once a prompt has made the window exist before it is shown and framed).
 void setOuterPosition(QWidget* window, const QPoint& topLeft);
+// Bounds were asked for that the window does not have yet: it waits for its frame, or its
+// frame is known but not yet taken into its place.
+bool outerBoundsPending(const QWidget* window);
 
 } // namespace ortavina

@@ -129,7 +129,9 @@ void Docking::frameChanged() {
 }
 
 bool Docking::becomeReady() {
-    if (!main_ || !main_->isVisible())
+    // The main window's frame may be published before its own placement has taken it in: its
+    // geometry is then still the unframed one, a frame's width off.
+    if (!main_ || !main_->isVisible() || outerBoundsPending(main_))
         return false;
     mainFrame_ = frameExtents(main_);
     if (!mainFrame_)
@@ -137,10 +139,17 @@ bool Docking::becomeReady() {
     ready_ = true;
     mainKnown_ = mainBounds();
     qCDebug(lcDocking) << "ready: main" << mainKnown_ << "frame" << *mainFrame_;
-    // The layout as placed so far (the restored one) passes the rules against the main window.
-    for (Sat& sat : sats_)
-        if (sat.alive)
+    // The layout as placed so far (the restored one) passes the rules against the main window,
+    // from where the program put each satellite: the window system's notices of its first,
+    // unframed place may still be on their way and say nothing of it.
+    for (Sat& sat : sats_) {
+        if (!sat.alive)
+            continue;
+        if (sat.placed)
+            evaluate(sat, false, sat.want);
+        else
             evaluate(sat, false);
+    }
     return true;
 }
 
@@ -224,11 +233,11 @@ void Docking::place(Sat& sat, const QRect& bounds) {
     asked(sat, before, bounds);
 }
 
-void Docking::evaluate(Sat& sat, bool noMove) {
+void Docking::evaluate(Sat& sat, bool noMove, const std::optional<QRect>& from) {
     const bool byManager = sat.change == Change::Outside && sat.otherAnswer;
     sat.change = Change::None;
     sat.otherAnswer = false;
-    const QRect proposed = proposedBounds(sat);
+    const QRect proposed = from.value_or(proposedBounds(sat));
     const DockFields before{*sat.s.Docked, *sat.s.DockOffset};
     const docking::SatellitePlacement p = SatellitePositionChanging(
         sat.s.edge, mainKnown_, proposed, noMove, MainMoving != 0, before);
@@ -240,7 +249,7 @@ void Docking::evaluate(Sat& sat, bool noMove) {
         return; // put elsewhere than asked by the window manager, not moved away by the user
     *sat.s.Docked = p.fields.Docked;
     *sat.s.DockOffset = p.fields.DockOffset;
-    if (p.bounds == proposed)
+    if (p.bounds == proposed && !from)
         return;
     if (sat.refused == std::pair{p.bounds, proposed})
         return; // asked before and put here instead: the window manager will not have it there
@@ -261,6 +270,7 @@ void Docking::programChanged(Sat& sat) {
     }
     // Until then the layout passes the rules as a whole, once the main window is placed.
     sat.want = request;
+    sat.placed = true;
 }
 
 void Docking::runProgramChanges() {

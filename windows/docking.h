@@ -89,6 +89,7 @@ private:
         bool otherAnswer = false;  // the outside change may be the window manager's answer
         bool programMoved = false; // a program change not yet through the rules moved it
         bool reportQueued = false;
+        bool placed = false; // the program placed it before the rules could run
     };
 
     void watchHandle(Sat& sat);
@@ -101,7 +102,7 @@ private:
     void frameChanged();
     bool becomeReady();
     void settle();
-    void evaluate(Sat& sat, bool noMove);
+    void evaluate(Sat& sat, bool noMove, const std::optional<QRect>& from = std::nullopt);
     void place(Sat& sat, const QRect& bounds);
     void carry(const QRect& main);
     QRect proposedBounds(const Sat& sat) const;
