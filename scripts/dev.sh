@@ -18,7 +18,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${ORTAVINA_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
-  build-essential clang libclang-rt-dev cmake ninja-build pkg-config ccache
+  build-essential clang libclang-rt-dev lld cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
   libmpv-dev libpulse-dev libcanberra-dev libxcb1-dev libxcb-shape0-dev sound-theme-freedesktop libgtest-dev
   dbus dbus-x11 pulseaudio pulseaudio-utils mpv mpv-mpris audacious xvfb xauth x11-utils
@@ -47,15 +47,22 @@ install_missing() {
 }
 
 # Compiled objects are kept in ccache's store (~/.cache/ccache), shared by every clone: paths
-# are taken relative to the clone, and the clone's folder is left out of the key.
+# are taken relative to the clone, and the clone's folder is left out of the key. Qt's test
+# library puts the build and source folders in every test source's flags, for its data lookups
+# that our tests do not use (they find the tree at run time): left out of the key as well.
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
+export CCACHE_IGNOREOPTIONS="-DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*"
 
 build() {
   local launcher=()
   command -v ccache >/dev/null &&
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  # lld links the large test programs in a fraction of ld.bfd's time.
+  local linker=()
+  command -v ld.lld >/dev/null &&
+    linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${ORTAVINA_BUILD_TYPE:-RelWithDebInfo}" \
-    "${launcher[@]}" ${ORTAVINA_CMAKE_ARGS:-} >/dev/null
+    "${launcher[@]}" "${linker[@]}" ${ORTAVINA_CMAKE_ARGS:-} >/dev/null
   cmake --build "$BUILD" -j"$(nproc)"
 }
 
@@ -181,7 +188,7 @@ cmd_test() {
   BUILD="$BUILD-sanitize" ORTAVINA_BUILD_TYPE=Debug ORTAVINA_CMAKE_ARGS=-DORTAVINA_SANITIZE=ON build
   echo "== sanitizer build"
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_tests "$BUILD-sanitize" "${ORTAVINA_TEST_JOBS:-$(nproc)}"
+    run_tests "$BUILD-sanitize" "${ORTAVINA_TEST_JOBS:-$(($(nproc) * 3 / 2))}"
   echo "== release build"
   run_tests "$BUILD" "$TEST_JOBS"
   [ "$fuzz_failed" = 0 ] || { echo "a fuzz target found a fault (above)"; return 1; }

@@ -32,6 +32,8 @@ mkdir -m 700 "$WORK/run" "$WORK/home" "$WORK/config" "$WORK/cache"
 export XDG_RUNTIME_DIR="$WORK/run" HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/config" \
   XDG_CACHE_HOME="$WORK/cache"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+# The tests find the book and their data in the tree this script is in.
+export ORTAVINA_SOURCE_DIR="${ORTAVINA_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 unset PULSE_SERVER DBUS_SESSION_BUS_ADDRESS SPEECHD_ADDRESS
 
 if [ "$sound" = 1 ]; then

@@ -12,7 +12,7 @@
 namespace ortavina::test {
 
 QString readerProgram() {
-    return QFileInfo(QStringLiteral(ORTAVINA_READER)).canonicalFilePath();
+    return QFileInfo(besideThisTest(QStringLiteral("ortavina-reader"))).canonicalFilePath();
 }
 
 QList<qint64> readerProcesses() {

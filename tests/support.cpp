@@ -23,9 +23,22 @@
 
 namespace ortavina::test {
 
+// No folder is compiled in (a clone elsewhere reuses the compiled objects): isolated.sh tells
+// the tree, and a test started by hand from a build folder inside it finds the tree above itself.
 QString sourceDir() {
     const QString env = qEnvironmentVariable("ORTAVINA_SOURCE_DIR");
-    return env.isEmpty() ? QStringLiteral(ORTAVINA_SOURCE_DIR) : env;
+    if (!env.isEmpty())
+        return env;
+    QDir dir(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
+    do {
+        if (QFileInfo::exists(dir.filePath(QStringLiteral("tests/isolated.sh"))))
+            return dir.path();
+    } while (dir.cdUp());
+    return QDir::currentPath();
+}
+
+QString besideThisTest(const QString& name) {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + u'/' + name;
 }
 
 QString sampleBook() {

@@ -47,6 +47,8 @@ inline constexpr bool kAddressSanitizer = false;
 #endif
 
 QString sourceDir();
+// A program built into the same folder as the running test.
+QString besideThisTest(const QString& name);
 QString sampleBook();
 QString toneMp3();
 

@@ -541,9 +541,10 @@ TEST_P(ExternalPlayer, AFragmentWhoseNameIsNotUtf8ReachesThePlayerAsItIs) {
 
 namespace {
 
-// A book of three five-second fragments played by the real player the listener chose.
+// A book of three five-second fragments played by the real player the listener chose; the
+// first one may be given instead.
 struct PeerBook {
-    explicit PeerBook(const QString& program)
+    explicit PeerBook(const QString& program, const QByteArray& first = {})
         : f({}, [](const QString& path) -> std::unique_ptr<PlaybackBackend> {
               waitForNoPlayers();
               auto winamp = std::make_unique<TWinamp>(path, testBus(), testPrograms());
@@ -555,6 +556,8 @@ struct PeerBook {
         book.pages();
         for (const char* name : {"mp3/1.mp3", "mp3/2.mp3", "mp3/3.mp3"})
             book.write(QString::fromLatin1(name), readFile(sampleBook() + kLonger));
+        if (!first.isEmpty())
+            book.write(QStringLiteral("mp3/1.mp3"), first);
         // The first start asks which player: this one (its trial run heard).
         f.dialogs.onExec = [program](QDialog& dialog) {
             auto& tools = static_cast<TTools&>(dialog);
@@ -614,7 +617,9 @@ TEST_P(ExternalBook, AFrozenPlayerKeepsItsFragmentAndGoesOnWhenItWakes) {
 TEST_P(ExternalBook, APlayerKilledOrClosedKeepsThePlaceMarksItAndSaysSoOnce) {
     for (const bool killed : {true, false}) {
         SCOPED_TRACE(killed ? "killed" : "closed by the listener");
-        PeerBook b(GetParam().program());
+        // Long enough that the fragment is still playing when the player goes, however slowly
+        // a busy machine passes on the command.
+        PeerBook b(GetParam().program(), readFile(toneMp3()).repeated(15));
         ASSERT_EQ(b.f.playback().PlayerMode(), 1);
         ASSERT_TRUE(waitUntil([&] { return b.f.backend().Position() >= 1500; }, 8000));
         const int before = b.f.backend().Position();
@@ -641,7 +646,7 @@ TEST_P(ExternalBook, APlayerKilledOrClosedKeepsThePlaceMarksItAndSaysSoOnce) {
         const QString place = TZakl::PositionText(b.f.zakl()->Item(0));
         EXPECT_EQ(place.section(',', 0, 0), QStringLiteral("0"));
         EXPECT_GE(place.section(',', 1).toInt(), before);
-        EXPECT_LE(place.section(',', 1).toInt(), 5000);
+        EXPECT_LE(place.section(',', 1).toInt(), before + 5000);
         EXPECT_TRUE(readFile(b.f.settingsFile()).contains(("\n" + place + "\n").toUtf8()));
     }
 }

@@ -65,7 +65,7 @@ struct SpeechServiceFiles {
         service.start(QStandardPaths::findExecutable("speech-dispatcher"),
                       {"-s", "-t", "0", "-c", "unix_socket", "-S", socket, "-P",
                        dir.path() + "/pid", "-L", dir.path(), "-C",
-                       QStringLiteral(ORTAVINA_SOURCE_DIR "/tests/speechd")});
+                       sourceDir() + QStringLiteral("/tests/speechd")});
         return waitUntil([&] { return QFile::exists(socket); }, 5000);
     }
 };

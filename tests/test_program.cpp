@@ -53,7 +53,7 @@ TEST(Program, EndedFromOutsideItLeavesItsPlaceAsTheCloseBoxDoes) {
         env.insert("XDG_CONFIG_HOME", config.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(ORTAVINA_BINARY), {book.path()});
+        program.start(besideThisTest(QStringLiteral("ortavina")), {book.path()});
         ASSERT_TRUE(program.waitForStarted(5000)) << c.name;
         ASSERT_TRUE(
             waitUntil([&] { return playsThroughTheSoundServer(program.processId()); }, 15000))
