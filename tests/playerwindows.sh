@@ -85,24 +85,22 @@ snapshot() {
 }
 
 # Settled: every mapped window framed, the main one among them, and nothing moved over the last
-# half second.
+# half second (by the clock: a snapshot itself takes a while, the more windows the longer).
 LAST_LAYOUT=""
-STILL=0
+SINCE_US=0
 still() {
-  local now
+  local now at="${EPOCHREALTIME/./}"
   now="$(snapshot)" || return 1
   [[ "$now" == *"main "* ]] || return 1
-  if [ "$now" = "$LAST_LAYOUT" ]; then
-    STILL=$((STILL + 1))
-  else
+  if [ "$now" != "$LAST_LAYOUT" ]; then
     LAST_LAYOUT="$now"
-    STILL=0
+    SINCE_US="$at"
+    return 1
   fi
-  [ "$STILL" -ge 5 ]
+  ((at - SINCE_US >= 500000))
 }
 settle() {
   LAST_LAYOUT=""
-  STILL=0
   wait_for 30 still || {
     echo "the player's windows did not settle"
     cat "$WORK/program.log"
