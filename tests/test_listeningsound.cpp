@@ -343,7 +343,7 @@ TEST(SpeechService, OutlivesItsServiceAndConnectsAgainWhenItIsBack) {
     // and then, less often than a connection is retried and than a slow service speaks: one
     // asked before the failure was seen would go the same way.)
     QElapsedTimer asked;
-    EXPECT_TRUE(waitUntil(
+    const bool heard = waitUntil(
         [&] {
             if (readFile(said).contains("три"))
                 return true;
@@ -353,8 +353,21 @@ TEST(SpeechService, OutlivesItsServiceAndConnectsAgainWhenItIsBack) {
             }
             return false;
         },
-        40000))
-        << readFile(said).constData();
+        40000);
+    EXPECT_TRUE(heard) << readFile(said).constData();
+    if (!heard) {
+        // Which side let it down: a client that no longer answers a probe, one that cannot
+        // reach the service, or a service that ended.
+        QSignalSpy told(&speech, &Speech::availabilityChanged);
+        speech.Probe();
+        const bool answered = waitUntil([&] { return !told.isEmpty(); }, 10000);
+        ADD_FAILURE()
+            << "probe " << (answered ? "answered " : "not answered ")
+            << (answered && told.front().front().toBool() ? "up" : "down") << "; service "
+            << (second.state() == QProcess::Running ? "running" : "ended") << " ("
+            << second.exitCode() << ")\n"
+            << readFile(files.dir.path() + "/speech-dispatcher.log").right(3000).constData();
+    }
     second.terminate();
     second.waitForFinished(3000);
 }
