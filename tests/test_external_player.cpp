@@ -302,7 +302,13 @@ TEST_P(ExternalPlayer, APlayerThatAnswersLateForAMomentIsStillPlayingItsFragment
 }
 
 TEST_P(ExternalPlayer, APlayerSilentForSecondsIsNotAStoppedOneAndGoesOnWhenItWakes) {
-    winamp->Load(sampleBook() + kLonger);
+    // Long enough that its end is far off while it is silent, however late a busy machine
+    // lets the test freeze it.
+    const QString fifteen = dir.path() + QStringLiteral("/fifteen.mp3");
+    writeFile(fifteen, readFile(toneMp3()).repeated(15));
+    winamp->Load(fifteen);
+    const int full = winamp->Length();
+    ASSERT_GE(full, 15000);
     winamp->Play();
     ASSERT_TRUE(waitUntil([&] { return winamp->Position() >= 500; }, 6000));
     Frozen frozen(*winamp);
@@ -313,7 +319,7 @@ TEST_P(ExternalPlayer, APlayerSilentForSecondsIsNotAStoppedOneAndGoesOnWhenItWak
     std::vector<int> late; // positions read once the silence has been noticed
     const qint64 longest = poll(*winamp, 6000, [&](PlayerState state, int position, int length) {
         misread +=
-            state != PlayerState::Playing || length != 5000 || position < 500 || position > 5000;
+            state != PlayerState::Playing || length != full || position < 500 || position > full;
         // A player playing steadily is read every two seconds: by then it was found silent.
         if (clock.elapsed() > 3000)
             late.push_back(position);
@@ -337,12 +343,11 @@ TEST_P(ExternalPlayer, APlayerSilentForSecondsIsNotAStoppedOneAndGoesOnWhenItWak
         [&] {
             EXPECT_NE(winamp->State(), PlayerState::Stopped);
             awake = peerReading(*winamp);
-            return awake.status == QStringLiteral("Playing") &&
-                   awake.file == sampleBook() + kLonger;
+            return awake.status == QStringLiteral("Playing") && awake.file == fifteen;
         },
         15000));
-    ASSERT_TRUE(waitUntil([&] { return winamp->State() == PlayerState::Stopped; }, 20000));
-    EXPECT_EQ(winamp->Position(), 5000);
+    ASSERT_TRUE(waitUntil([&] { return winamp->State() == PlayerState::Stopped; }, 30000));
+    EXPECT_EQ(winamp->Position(), full);
 }
 
 TEST_P(ExternalPlayer, APauseAndAJumpMadeOnThePlayerItselfAreToldAndMirrored) {
