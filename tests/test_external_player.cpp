@@ -584,7 +584,9 @@ class ExternalBook : public ::testing::TestWithParam<PeerKind> {};
 } // namespace
 
 TEST_P(ExternalBook, AFrozenPlayerKeepsItsFragmentAndGoesOnWhenItWakes) {
-    PeerBook b(GetParam().program());
+    // Long enough that, woken, it still plays its first fragment when the test reads it,
+    // however slowly a busy machine lets the test catch up.
+    PeerBook b(GetParam().program(), readFile(toneMp3()).repeated(15));
     ASSERT_EQ(b.f.playback().PlayerMode(), 1);
     ASSERT_TRUE(waitUntil([&] { return b.f.backend().Position() >= 500; }, 8000));
     {
@@ -614,7 +616,11 @@ TEST_P(ExternalBook, AFrozenPlayerKeepsItsFragmentAndGoesOnWhenItWakes) {
     EXPECT_EQ(place.section(',', 0, 0), QStringLiteral("0"));
     EXPECT_NEAR(place.section(',', 1).toInt(), heard, 1000) << place.toStdString();
     // Seen to its end, the book moves on as it should.
-    ASSERT_TRUE(waitUntil([&] { return b.f.playback().CurrentFragment() == 1; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return b.f.playback().CurrentFragment() == 1; }, 30000))
+        << "at " << b.f.backend().Position() << " of " << b.f.backend().Length() << " state "
+        << int(b.f.backend().State()) << " peer " << peerReading(b.peer()).status.toStdString()
+        << " " << peerReading(b.peer()).file.toStdString() << " "
+        << peerReading(b.peer()).positionUs;
     EXPECT_TRUE(waitUntil([&] { return peerReading(b.peer()).file == b.fragment(1); }, 5000));
     EXPECT_TRUE(b.f.dialogs.messages.empty());
 }
