@@ -23,13 +23,21 @@
 
 namespace ortavina::test {
 
+namespace {
+
+QString thisTestsFolder() {
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+}
+
+} // namespace
+
 // No folder is compiled in (a clone elsewhere reuses the compiled objects): isolated.sh tells
 // the tree, and a test started by hand from a build folder inside it finds the tree above itself.
 QString sourceDir() {
     const QString env = qEnvironmentVariable("ORTAVINA_SOURCE_DIR");
     if (!env.isEmpty())
         return env;
-    QDir dir(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath());
+    QDir dir(thisTestsFolder());
     do {
         if (QFileInfo::exists(dir.filePath(QStringLiteral("tests/isolated.sh"))))
             return dir.path();
@@ -38,7 +46,7 @@ QString sourceDir() {
 }
 
 QString besideThisTest(const QString& name) {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + u'/' + name;
+    return thisTestsFolder() + u'/' + name;
 }
 
 QString sampleBook() {

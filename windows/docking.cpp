@@ -142,14 +142,9 @@ bool Docking::becomeReady() {
     // The layout as placed so far (the restored one) passes the rules against the main window,
     // from where the program put each satellite: the window system's notices of its first,
     // unframed place may still be on their way and say nothing of it.
-    for (Sat& sat : sats_) {
-        if (!sat.alive)
-            continue;
-        if (sat.placed)
-            evaluate(sat, false, sat.want);
-        else
-            evaluate(sat, false);
-    }
+    for (Sat& sat : sats_)
+        if (sat.alive)
+            evaluate(sat, false, sat.placed ? std::optional(sat.want) : std::nullopt);
     return true;
 }
 

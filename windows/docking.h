@@ -89,7 +89,7 @@ private:
         bool otherAnswer = false;  // the outside change may be the window manager's answer
         bool programMoved = false; // a program change not yet through the rules moved it
         bool reportQueued = false;
-        bool placed = false; // the program placed it before the rules could run
+        bool placed = false; // the program has placed it (want holds where)
     };
 
     void watchHandle(Sat& sat);
