@@ -156,6 +156,9 @@ TEST_P(BackendContract, ASpeedItTakesRunsTheFragmentsOwnTimeFaster) {
     backend->Play();
     // The test sound server holds back its first two seconds.
     ASSERT_TRUE(waitUntil([&] { return backend->Position() > 1500; }, 8000));
+    // mpv now and then counts what the sound server holds as played as soon as it starts, and
+    // then stands while that is heard: the pace is measured once that is behind.
+    run(2000);
     auto pace = [&](int ms) {
         const int from = backend->Position();
         QElapsedTimer clock;
