@@ -244,7 +244,8 @@ TEST_P(ExternalPlayer, AfterAFileItCannotPlayTheNextOneLoadsAndPlays) {
 // Holds the player's process still, as an overloaded machine may, until released.
 class Frozen {
 public:
-    explicit Frozen(TWinamp& winamp) : pid_(testBus().ownerPid(winamp.BusName()).value_or(0)) {
+    explicit Frozen(TWinamp& winamp) : Frozen(testBus().ownerPid(winamp.BusName()).value_or(0)) {}
+    explicit Frozen(qint64 pid) : pid_(pid) {
         if (pid_ > 1)
             ::kill(static_cast<pid_t>(pid_), SIGSTOP);
     }
@@ -615,13 +616,55 @@ TEST_P(ExternalBook, AFrozenPlayerKeepsItsFragmentAndGoesOnWhenItWakes) {
     const QString place = TZakl::PositionText(b.f.zakl()->Item(0));
     EXPECT_EQ(place.section(',', 0, 0), QStringLiteral("0"));
     EXPECT_NEAR(place.section(',', 1).toInt(), heard, 1000) << place.toStdString();
-    // Seen to its end, the book moves on as it should.
-    ASSERT_TRUE(waitUntil([&] { return b.f.playback().CurrentFragment() == 1; }, 30000))
+    // Seen to its end, the book moves on as it should. mpv may have let the fragment go while it
+    // could not keep up, without a word: that is seen when it was due to end, and it plays again
+    // from where it was last heard, up to twice the fragment's length.
+    ASSERT_TRUE(waitUntil([&] { return b.f.playback().CurrentFragment() == 1; }, 60000))
         << "at " << b.f.backend().Position() << " of " << b.f.backend().Length() << " state "
         << int(b.f.backend().State()) << " peer " << peerReading(b.peer()).status.toStdString()
         << " " << peerReading(b.peer()).file.toStdString() << " "
         << peerReading(b.peer()).positionUs;
     EXPECT_TRUE(waitUntil([&] { return peerReading(b.peer()).file == b.fragment(1); }, 5000));
+    EXPECT_TRUE(b.f.dialogs.messages.empty());
+}
+
+TEST_P(ExternalBook, APlayerThatStandsStillSayingItPlaysIsSetGoingAgain) {
+    PeerBook b(GetParam().program(), readFile(toneMp3()).repeated(4));
+    ASSERT_TRUE(waitUntil([&] { return b.f.backend().Position() >= 500; }, 8000));
+    MprisPeer watched(testBus(), testBus().owner(b.peer().BusName()), 1000);
+    QList<qint64> jumps;
+    QObject::connect(&watched, &MprisPeer::seeked, [&](qint64 us) { jumps.append(us); });
+    PeerReading stood;
+    {
+        // With the sound server frozen the player's sound stands still while it says it plays,
+        // as mpv's does when it waits for sound that ran dry. It is found standing once the
+        // clock has carried the fragment to its end, and sent where it stands: a jump that
+        // waits, as the player does, for the sound server.
+        bool ok = false;
+        const qint64 server = readFile(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/pid")
+                                  .trimmed()
+                                  .toLongLong(&ok);
+        ASSERT_TRUE(ok);
+        Frozen frozen(server);
+        ASSERT_TRUE(frozen.held());
+        waitUntil(
+            [&] {
+                const PeerReading r = peerReading(b.peer());
+                if (r.ok)
+                    stood = r;
+                return !jumps.isEmpty() || !r.ok;
+            },
+            20000);
+    }
+    EXPECT_EQ(stood.status, QStringLiteral("Playing"));
+    // Once the sound server is back, the jump is made, and the fragment plays to its end.
+    ASSERT_TRUE(waitUntil([&] { return !jumps.isEmpty(); }, 10000)) << "never set going";
+    // Sent to where it stood: nothing is skipped, nothing heard again (audacious tells the place
+    // it jumped to with its output's half second on top).
+    EXPECT_NEAR(jumps.first() / 1000, stood.positionUs / 1000, 600);
+    EXPECT_EQ(b.f.playback().CurrentFragment(), 0);
+    EXPECT_TRUE(waitUntil([&] { return b.f.playback().CurrentFragment() == 1; }, 30000))
+        << "at " << b.f.backend().Position() << " of " << b.f.backend().Length();
     EXPECT_TRUE(b.f.dialogs.messages.empty());
 }
 

@@ -48,6 +48,8 @@ constexpr int kSmoothMs = 300;     // a reading this far behind the clock does n
 constexpr int kRecoveredMs = 1000; // played this far past a silence, the player is over it
 constexpr int kDroppedMs = 3000;   // a fragment left this far before its end was not finished
 constexpr int kLeavingMs = 1000;   // how long a player being closed may take to leave the bus
+constexpr int kStalledMs = 4000;   // a player playing this long without moving on is nudged
+constexpr qint64 kStillUs = 50000; // a reading this close to the last one has not moved on
 
 // file:// and the bytes of an absolute path, each outside the unreserved set percent-encoded.
 QByteArray fileUrl(const QByteArray& path) {
@@ -261,6 +263,26 @@ void TWinamp::refresh(bool force) {
         return;
     }
     follow(r);
+    watchStill(r);
+}
+
+// mpv now and then stands still after its sound ran dry, waiting for sound that is gone, while
+// it says it plays: a jump to where it stands sets it going again. Any other player's jump to its
+// own place costs nothing.
+void TWinamp::watchStill(const PeerReading& r) {
+    if (mode_ != Mode::Playing || !ours(r) || r.status != kPlaying) {
+        stillSince_.invalidate();
+        return;
+    }
+    if (!stillSince_.isValid() || std::abs(r.positionUs - stillUs_) > kStillUs) {
+        stillUs_ = r.positionUs;
+        stillSince_.start();
+        return;
+    }
+    if (stillSince_.elapsed() < kStalledMs)
+        return;
+    peer_->setPosition(r.trackId, r.positionUs);
+    stillSince_.start();
 }
 
 bool TWinamp::droppedWhileSilent(const PeerReading& r) const {

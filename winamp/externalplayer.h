@@ -85,6 +85,7 @@ private:
     PeerReading ask();
     void refresh(bool force);
     void follow(const PeerReading& r);
+    void watchStill(const PeerReading& r);
     bool ours(const PeerReading& r) const;
     std::optional<PeerReading> awaitReading(const std::function<bool(const PeerReading&)>& pred,
                                             int ms);
@@ -124,6 +125,8 @@ private:
     std::optional<int> wokenPlace_; // where it was last heard before a silence it woke from
     QElapsedTimer leftEarly_;       // since the player let the fragment go well before its end
     std::optional<int> leftAt_;     // where the fragment was then
+    QElapsedTimer stillSince_;      // since the playing player last moved on
+    qint64 stillUs_ = 0;            // where it stood then
     bool busy_ = false;             // a command waits for the player (the windows are served)
     std::function<void()> changed_;
     QTimer due_;        // the next look the mirror needs by itself: the end, a leaving, a retry
