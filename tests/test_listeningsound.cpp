@@ -134,10 +134,14 @@ TEST(HeardSpeed, TwiceAsFastTheTimeShownIsBookTimeAndABookmarkResumesThere) {
     h.press("N36");
     ASSERT_EQ(h.f.playback().Speed(), 10);
     h.f.zakl()->SelectFirst();
+    QElapsedTimer since;
+    since.start();
     h.f.session().ResumeBookmark();
-    // A bookmark resumes a second before its place, in book time whatever the speed.
-    EXPECT_NEAR(h.f.backend().Position(), marked - 1000, 150);
+    // A bookmark resumes a second before its place, in book time whatever the speed; it plays on
+    // at the book's own pace while the test reads it.
     const int resumed = h.f.backend().Position();
+    EXPECT_GE(resumed, marked - 1000 - 150);
+    EXPECT_LE(resumed, marked - 1000 + 150 + since.elapsed());
     QElapsedTimer clock;
     clock.start();
     waitUntil([&] { return h.f.backend().Position() >= resumed + 1500; }, 6000);
