@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/id3v2.h"
+#include "platform/mpvlibrary.h"
 #include "platform/nativepath.h"
 #include "platform/startuptrace.h"
 
@@ -9,8 +10,6 @@
 #include <QCoreApplication>
 
 #include <QElapsedTimer>
-
-#include <mpv/client.h>
 
 #include <algorithm>
 #include <clocale>
@@ -34,8 +33,8 @@ int toMs(double seconds) {
     return static_cast<int>(ms);
 }
 
-QString engineMessage(int error) {
-    return QString::fromUtf8(mpv_error_string(error));
+QString engineMessage(const MpvLibrary& lib, int error) {
+    return QString::fromUtf8(lib.error_string(error));
 }
 
 // A fragment is a stranger's local sound file. What it names inside (a stream description's
@@ -46,7 +45,7 @@ constexpr const char* kSoundFormats = "mp3,wav,w64,aiff,au,caf,voc,flac,ogg,aac,
                                       "ape,wv,mpc,mpc8,tta,amr,ac3,eac3,dts";
 
 // The demuxer's options for one file: the restrictions above, and the bytes to skip first.
-int setDemuxerOptions(mpv_handle* mpv, qint64 skipBytes) {
+int setDemuxerOptions(const MpvLibrary& lib, mpv_handle* mpv, qint64 skipBytes) {
     const QByteArray skip = QByteArray::number(skipBytes);
     const char* keys[] = {"protocol_whitelist", "format_whitelist", "skip_initial_bytes"};
     const char* values[] = {kLocalProtocols, kSoundFormats, skip.constData()};
@@ -60,7 +59,7 @@ int setDemuxerOptions(mpv_handle* mpv, qint64 skipBytes) {
     mpv_node map;
     map.format = MPV_FORMAT_NODE_MAP;
     map.u.list = &list;
-    return mpv_set_property(mpv, "demuxer-lavf-o", MPV_FORMAT_NODE, &map);
+    return lib.set_property(mpv, "demuxer-lavf-o", MPV_FORMAT_NODE, &map);
 }
 
 // The same restrictions as one option string, for a file queued in the engine's playlist: its
@@ -98,7 +97,10 @@ private:
 MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");
-    mpv_ = mpv_create();
+    lib_ = mpvLibrary(&initError_);
+    if (!lib_)
+        return;
+    mpv_ = lib_->create();
     if (!mpv_) {
         initError_ = QStringLiteral("the audio engine could not be created");
         return;
@@ -138,24 +140,25 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
         {"demuxer-max-back-bytes", "4MiB"},
     };
     for (const auto& [name, value] : options)
-        mpv_set_option_string(mpv_, name, value); // an option this build lacks is no reason to fail
-    if (const int err = mpv_initialize(mpv_); err < 0) {
-        initError_ = engineMessage(err);
-        mpv_terminate_destroy(mpv_);
+        lib_->set_option_string(mpv_, name,
+                                value); // an option this build lacks is no reason to fail
+    if (const int err = lib_->initialize(mpv_); err < 0) {
+        initError_ = engineMessage(*lib_, err);
+        lib_->terminate_destroy(mpv_);
         mpv_ = nullptr;
         return;
     }
     // The position is read when it is asked for: observing it would wake the program at every
     // block of sound.
-    mpv_observe_property(mpv_, 0, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(mpv_, 0, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
+    lib_->observe_property(mpv_, 0, "duration", MPV_FORMAT_DOUBLE);
+    lib_->observe_property(mpv_, 0, "eof-reached", MPV_FORMAT_FLAG);
+    lib_->set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
 }
 
 MpvPlayer::~MpvPlayer() {
     if (mpv_) {
-        mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-        mpv_terminate_destroy(mpv_);
+        lib_->set_wakeup_callback(mpv_, nullptr, nullptr);
+        lib_->terminate_destroy(mpv_);
     }
 }
 
@@ -180,7 +183,7 @@ void MpvPlayer::drainEvents() {
         return;
     }
     for (;;) {
-        const mpv_event* event = mpv_wait_event(mpv_, 0);
+        const mpv_event* event = lib_->wait_event(mpv_, 0);
         if (event->event_id == MPV_EVENT_NONE)
             return;
         handle(*event);
@@ -251,7 +254,7 @@ bool MpvPlayer::waitFor(const std::function<bool(const mpv_event&)>& done, int t
         if (left <= 0)
             return false;
         const qint64 slice = servingWindows_ ? std::min(left, kServeEveryMs) : left;
-        const mpv_event* event = mpv_wait_event(mpv_, static_cast<double>(slice) / 1000.0);
+        const mpv_event* event = lib_->wait_event(mpv_, static_cast<double>(slice) / 1000.0);
         if (event->event_id == MPV_EVENT_NONE) {
             if (servingWindows_)
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -284,7 +287,7 @@ bool MpvPlayer::applyFilters(bool even, double speed) {
     // nothing stands between the decoder and the output.
     const bool stretched = speed != 1.0;
     for (const char* normaliser : {"speechnorm", "dynaudnorm"}) {
-        if (mpv_set_property_string(mpv_, "af", audioFilters(even, normaliser, stretched)) >= 0)
+        if (lib_->set_property_string(mpv_, "af", audioFilters(even, normaliser, stretched)) >= 0)
             return true;
         if (!even)
             break;
@@ -299,7 +302,7 @@ bool MpvPlayer::SetSpeed(double speed) {
         return true;
     if ((speed != 1.0) != (speed_ != 1.0))
         applyFilters(even_, speed);
-    if (mpv_set_property(mpv_, "speed", MPV_FORMAT_DOUBLE, &speed) < 0)
+    if (lib_->set_property(mpv_, "speed", MPV_FORMAT_DOUBLE, &speed) < 0)
         return false;
     speed_ = speed;
     notify();
@@ -324,7 +327,7 @@ void MpvPlayer::SetFadeLevel(double level) {
     // server's level for the stream is never lowered, so a desktop that remembers stream levels
     // cannot keep a faded one for the next start. Nor is it the system volume the slider shows.
     double percent = level * 100.0;
-    mpv_set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &percent);
+    lib_->set_property(mpv_, "volume", MPV_FORMAT_DOUBLE, &percent);
 }
 
 bool MpvPlayer::SetChangeListener(std::function<void()> listener) {
@@ -344,12 +347,12 @@ void MpvPlayer::requireOpen() const {
 
 void MpvPlayer::setPaused(bool paused) {
     int flag = paused ? 1 : 0;
-    mpv_set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
+    lib_->set_property(mpv_, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 double MpvPlayer::readDouble(const char* name, double fallback) {
     double value = 0;
-    return mpv_get_property(mpv_, name, MPV_FORMAT_DOUBLE, &value) >= 0 ? value : fallback;
+    return lib_->get_property(mpv_, name, MPV_FORMAT_DOUBLE, &value) >= 0 ? value : fallback;
 }
 
 void MpvPlayer::refreshPosition() {
@@ -358,18 +361,18 @@ void MpvPlayer::refreshPosition() {
     const double engine = readDouble("time-pos", timePos_);
     timePos_ = mode_ == Mode::Playing ? std::max(timePos_, engine) : engine;
     int flag = 0;
-    if (mpv_get_property(mpv_, "eof-reached", MPV_FORMAT_FLAG, &flag) >= 0)
+    if (lib_->get_property(mpv_, "eof-reached", MPV_FORMAT_FLAG, &flag) >= 0)
         eof_ = flag != 0;
 }
 
 long long MpvPlayer::lastEntryId() {
     long long count = 0;
-    mpv_get_property(mpv_, "playlist-count", MPV_FORMAT_INT64, &count);
+    lib_->get_property(mpv_, "playlist-count", MPV_FORMAT_INT64, &count);
     long long last = -1;
     for (long long i = 0; i < count; ++i) {
         const QByteArray name = "playlist/" + QByteArray::number(i) + "/id";
         long long id = -1;
-        if (mpv_get_property(mpv_, name.constData(), MPV_FORMAT_INT64, &id) >= 0)
+        if (lib_->get_property(mpv_, name.constData(), MPV_FORMAT_INT64, &id) >= 0)
             last = std::max(last, id);
     }
     return last;
@@ -379,12 +382,12 @@ int MpvPlayer::startLoad(const QString& path) {
     // The ID3v2 tags in front of the sound are skipped unread: the title comes from the ID3v1
     // trailer, and a tag of endless or compressed frames would cost seconds and gigabytes.
     // Nothing is opened without the restrictions on what the file may name and be.
-    if (const int err = setDemuxerOptions(mpv_, id3v2PrefixLength(path)); err < 0)
+    if (const int err = setDemuxerOptions(*lib_, mpv_, id3v2PrefixLength(path)); err < 0)
         return err;
     // An absolute path can never be taken for an address or an option.
     const QByteArray file = absoluteNative(path);
     const char* command[] = {"loadfile", file.constData(), "replace", nullptr};
-    return mpv_command(mpv_, command);
+    return lib_->command(mpv_, command);
 }
 
 void MpvPlayer::LoadAhead(const QString& path) {
@@ -437,10 +440,10 @@ bool MpvPlayer::takeAhead(const QString& path) {
 
 // The file the engine has opened becomes the open one, at its start, if it has sound.
 bool MpvPlayer::takeOpened(Mode mode) {
-    char* audio = mpv_get_property_string(mpv_, "current-tracks/audio/id");
+    char* audio = lib_->get_property_string(mpv_, "current-tracks/audio/id");
     if (!audio)
         return false;
-    mpv_free(audio);
+    lib_->free(audio);
     timePos_ = 0;
     duration_ = readDouble("duration", 0);
     eof_ = false;
@@ -466,7 +469,7 @@ void MpvPlayer::loadPaused(const QString& path) {
     // be starting) is not about this file.
     const long long before = lastEntryId();
     if (const int err = startLoad(path); err < 0)
-        throw AppError(engineMessage(err));
+        throw AppError(engineMessage(*lib_, err));
     startupStep("loading");
 
     bool started = false;
@@ -489,18 +492,18 @@ void MpvPlayer::loadPaused(const QString& path) {
         kLoadTimeoutMs);
     auto fail = [this](int error) {
         const char* stop[] = {"stop", nullptr};
-        mpv_command(mpv_, stop);
-        throw AppError(engineMessage(error));
+        lib_->command(mpv_, stop);
+        throw AppError(engineMessage(*lib_, error));
     };
     startupStep("loaded");
     if (!answered)
         fail(MPV_ERROR_LOADING_FAILED);
     if (failure != 0)
         fail(failure);
-    char* audio = mpv_get_property_string(mpv_, "current-tracks/audio/id");
+    char* audio = lib_->get_property_string(mpv_, "current-tracks/audio/id");
     if (!audio)
         fail(MPV_ERROR_NOTHING_TO_PLAY);
-    mpv_free(audio);
+    lib_->free(audio);
     // Wait until the first samples are decoded so that length and position are settled.
     waitFor(
         [&](const mpv_event& e) {
@@ -531,7 +534,7 @@ void MpvPlayer::PrepareNext(const QString& path) {
 
 void MpvPlayer::queueNext() {
     const char* clear[] = {"playlist-clear", nullptr};
-    mpv_command(mpv_, clear);
+    lib_->command(mpv_, clear);
     nextId_ = -1;
     movedOn_ = false;
     nextLoaded_ = false;
@@ -557,7 +560,7 @@ void MpvPlayer::queueNext() {
     mpv_node command;
     command.format = MPV_FORMAT_NODE_ARRAY;
     command.u.list = &argList;
-    if (mpv_command_node(mpv_, &command, nullptr) < 0)
+    if (lib_->command_node(mpv_, &command, nullptr) < 0)
         return; // the next file is then opened when its turn comes
     nextId_ = lastEntryId();
 }
@@ -616,7 +619,7 @@ void MpvPlayer::seekTo(int ms) {
         return; // rests at the end; the engine would only wander off to its last packet
     const QByteArray target = QByteArray::number(ms / 1000.0, 'f', 3);
     const char* command[] = {"seek", target.constData(), "absolute+exact", nullptr};
-    if (mpv_command(mpv_, command) < 0)
+    if (lib_->command(mpv_, command) < 0)
         return;
     waitFor(
         [](const mpv_event& e) {
@@ -627,7 +630,7 @@ void MpvPlayer::seekTo(int ms) {
     // stands where it was sent.
     timePos_ = ms / 1000.0;
     int flag = 0;
-    if (mpv_get_property(mpv_, "eof-reached", MPV_FORMAT_FLAG, &flag) >= 0)
+    if (lib_->get_property(mpv_, "eof-reached", MPV_FORMAT_FLAG, &flag) >= 0)
         eof_ = flag != 0;
 }
 

@@ -12,6 +12,10 @@ struct mpv_handle;
 struct mpv_event;
 
 namespace ortavina {
+struct MpvLibrary;
+}
+
+namespace ortavina {
 
 // The engine's audio filters for the even voice (with a normaliser of the engine's: speechnorm
 // or dynaudnorm) and the pitch-keeping time stretch, in the order they work.
@@ -71,6 +75,7 @@ private:
     bool applyFilters(bool even, double speed);
     void notify() const;
 
+    const MpvLibrary* lib_ = nullptr;
     mpv_handle* mpv_ = nullptr;
     QString initError_;
     QString path_;
