@@ -375,7 +375,8 @@ TEST(SettingsFile, AHugeFileIsReadInPartNewestFirst) {
     EXPECT_EQ(read.settings.bookmarks.back().position,
               QString::number(kMaxBookmarks - 1) + ",1000");
     EXPECT_EQ(read.settings.main.width, 300);
-    EXPECT_LT(peakKb() - before, 64 * 1024);
+    // The sanitizer's redzones and quarantine of freed blocks come on top of what is read.
+    EXPECT_LT(peakKb() - before, (kAddressSanitizer ? 128 : 64) * 1024);
     // Fewer bookmarks, each long, past what is read: whole bookmarks up to there.
     writeFile(file, header + bookmarks(6000, 1000));
     read = readBookSettingsFile(file, {});
