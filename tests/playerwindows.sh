@@ -23,29 +23,18 @@ player_session() {
   fi
 }
 
+# What is read of the windows comes from one small program (tests/xwindows.cpp) per look: these
+# are polled ten times a second.
+XWINDOWS="${ORTAVINA_XWINDOWS:-$(dirname "$PROGRAM")/tests/xwindows}"
+
 # The program's mapped top-level windows, by the process id Qt puts on each of them.
-viewable_windows() {
-  local id
-  for id in $(xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*'); do
-    xprop -id "$id" _NET_WM_PID 2>/dev/null | grep -q "= $PLAYER\$" || continue
-    xwininfo -id "$id" | grep -q 'Map State: IsViewable' && echo "$id"
-  done
-}
+viewable_windows() { "$XWINDOWS" list "$PLAYER"; }
 
 main_window() { window_titled "$CAPTION"; }
 
 # A window's outer bounds, frame included, as the window manager has them: "left,top,width,height".
 # Fails while the window manager has not framed the window.
-outer() {
-  local x y w h extents l r t b
-  extents="$(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ',')"
-  [ -n "$extents" ] || return 1
-  read -r l r t b <<<"$extents"
-  read -r x y w h < <(xwininfo -id "$1" |
-    awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
-         /^ *Width/{w=$2} /^ *Height/{h=$2} END{print x, y, w, h}')
-  echo "$((x - l)),$((y - t)),$((w + l + r)),$((h + t + b))"
-}
+outer() { "$XWINDOWS" outer "$1"; }
 
 # Where the program's windows are (or those given); fails while one of them is not framed.
 layout() {
@@ -56,33 +45,9 @@ layout() {
   done
 }
 
-# One look at the program's mapped windows, two tools per window: "id left,top,width,height"
-# each (outer bounds), then "main ID" for the one titled with the book's caption. Fails while a
-# window is not framed.
-snapshot() {
-  local id props line state x y w h main=""
-  local extents='_NET_FRAME_EXTENTS\(CARDINAL\) = ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+)'
-  for id in $(xprop -root _NET_CLIENT_LIST | grep -o '0x[0-9a-f]*'); do
-    props="$(xprop -id "$id" _NET_WM_PID _NET_FRAME_EXTENTS _NET_WM_NAME 2>/dev/null)" || continue
-    [[ "$props" == *"_NET_WM_PID(CARDINAL) = $PLAYER"$'\n'* ]] || continue
-    state="" x=0 y=0 w=0 h=0
-    while read -r line; do
-      case "$line" in
-      "Map State: "*) state="${line#Map State: }" ;;
-      "Absolute upper-left X: "*) x="${line##* }" ;;
-      "Absolute upper-left Y: "*) y="${line##* }" ;;
-      "Width: "*) w="${line##* }" ;;
-      "Height: "*) h="${line##* }" ;;
-      esac
-    done < <(xwininfo -id "$id" 2>/dev/null)
-    [ "$state" = IsViewable ] || continue
-    [[ "$props" =~ $extents ]] || return 1
-    local l="${BASH_REMATCH[1]}" r="${BASH_REMATCH[2]}" t="${BASH_REMATCH[3]}" b="${BASH_REMATCH[4]}"
-    echo "$id $((x - l)),$((y - t)),$((w + l + r)),$((h + t + b))"
-    [[ "$props" == *"_NET_WM_NAME(UTF8_STRING) = \"$CAPTION\""* ]] && main="$id"
-  done
-  [ -n "$main" ] && echo "main $main"
-}
+# One look at the program's mapped windows: "id left,top,width,height" each (outer bounds), then
+# "main ID" for the one titled with the book's caption. Fails while a window is not framed.
+snapshot() { "$XWINDOWS" snapshot "$PLAYER" "$CAPTION"; }
 
 # Settled: every mapped window framed, the main one among them, and nothing moved over the last
 # half second (by the clock: a snapshot itself takes a while, the more windows the longer).
@@ -134,16 +99,7 @@ start_player() {
 }
 
 # The first of the program's mapped windows titled $1.
-window_titled() {
-  local id
-  for id in $(viewable_windows); do
-    if [ "$(xprop -id "$id" _NET_WM_NAME)" = "_NET_WM_NAME(UTF8_STRING) = \"$1\"" ]; then
-      echo "$id"
-      return 0
-    fi
-  done
-  return 1
-}
+window_titled() { "$XWINDOWS" titled "$PLAYER" "$1"; }
 
 # Wait up to $1 seconds for the player to end by itself; END_STATUS is its exit status, or
 # "running".
