@@ -2,6 +2,7 @@
 
 #include "platform/nativepath.h"
 #include "platform/safefile.h"
+#include "reader/medialibraries.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -34,30 +35,32 @@ bool cancelled(const std::atomic<bool>* cancel) {
 // Audio in any layout and rate to 16 kHz mono floats.
 class Resampler {
 public:
-    Resampler(const AVChannelLayout& layout, AVSampleFormat format, int rate) {
+    Resampler(const MediaLibraries& libraries, const AVChannelLayout& layout, AVSampleFormat format,
+              int rate)
+        : m(libraries) {
         AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
         AVChannelLayout in{};
-        if (av_channel_layout_copy(&in, &layout) < 0 ||
-            swr_alloc_set_opts2(&swr_, &mono, AV_SAMPLE_FMT_FLT, kAlignRate, &in, format, rate, 0,
-                                nullptr) < 0 ||
-            swr_init(swr_) < 0) {
-            swr_free(&swr_);
+        if (m.av_channel_layout_copy(&in, &layout) < 0 ||
+            m.swr_alloc_set_opts2(&swr_, &mono, AV_SAMPLE_FMT_FLT, kAlignRate, &in, format, rate, 0,
+                                  nullptr) < 0 ||
+            m.swr_init(swr_) < 0) {
+            m.swr_free(&swr_);
         }
-        av_channel_layout_uninit(&in);
+        m.av_channel_layout_uninit(&in);
         rate_ = rate;
     }
-    ~Resampler() { swr_free(&swr_); }
+    ~Resampler() { m.swr_free(&swr_); }
     Resampler(const Resampler&) = delete;
     Resampler& operator=(const Resampler&) = delete;
     bool valid() const { return swr_ != nullptr; }
     // in: the planes of count samples, or nullptr to drain.
     bool convert(const uint8_t** in, int count, std::vector<float>& out) {
         const int room = static_cast<int>(
-            av_rescale_rnd(swr_get_delay(swr_, rate_) + count, kAlignRate, rate_, AV_ROUND_UP));
+            m.av_rescale_rnd(m.swr_get_delay(swr_, rate_) + count, kAlignRate, rate_, AV_ROUND_UP));
         const size_t at = out.size();
         out.resize(at + static_cast<size_t>(room));
         auto* target = reinterpret_cast<uint8_t*>(out.data() + at);
-        const int made = swr_convert(swr_, &target, room, in, count);
+        const int made = m.swr_convert(swr_, &target, room, in, count);
         if (made < 0) {
             out.resize(at);
             return false;
@@ -67,6 +70,7 @@ public:
     }
 
 private:
+    const MediaLibraries& m;
     SwrContext* swr_ = nullptr;
     int rate_ = 0;
 };
@@ -100,17 +104,21 @@ struct Synthesis {
 
 std::optional<Synthesis> synthesise(const QString& text, const std::vector<Passage>& sentences,
                                     const QString& voice, const std::atomic<bool>* cancel) {
+    const MediaLibraries* libraries = mediaLibraries();
+    if (!libraries)
+        return std::nullopt;
+    const MediaLibraries& m = *libraries;
     std::lock_guard lock(speechMutex());
     // Without its data the synthesiser would end the process: it is told not to.
     static const int rate =
-        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        m.espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
     if (rate <= 0)
         return std::nullopt;
-    espeak_SetSynthCallback(&onSynth);
-    if (espeak_SetVoiceByName(voice.toUtf8().constData()) != EE_OK)
+    m.espeak_SetSynthCallback(&onSynth);
+    if (m.espeak_SetVoiceByName(voice.toUtf8().constData()) != EE_OK)
         return std::nullopt;
-    espeak_SetParameter(espeakRATE, espeakRATE_NORMAL, 0);
-    espeak_SetParameter(espeakPITCH, 50, 0);
+    m.espeak_SetParameter(espeakRATE, espeakRATE_NORMAL, 0);
+    m.espeak_SetParameter(espeakPITCH, 50, 0);
     const qsizetype gap = rate / 4;
     std::vector<short> all(static_cast<size_t>(gap * 2), 0);
     std::vector<std::pair<qsizetype, qsizetype>> spans;
@@ -118,15 +126,15 @@ std::optional<Synthesis> synthesise(const QString& text, const std::vector<Passa
     for (const Passage& p : sentences) {
         const qsizetype start = static_cast<qsizetype>(all.size());
         const QByteArray utf8 = text.mid(p.start, p.end - p.start).toUtf8();
-        espeak_Synth(utf8.constData(), static_cast<size_t>(utf8.size()) + 1, 0, POS_CHARACTER, 0,
-                     espeakCHARS_UTF8, nullptr, &sink);
+        m.espeak_Synth(utf8.constData(), static_cast<size_t>(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                       espeakCHARS_UTF8, nullptr, &sink);
         if (cancelled(cancel))
             return std::nullopt;
         spans.emplace_back(start, static_cast<qsizetype>(all.size()));
         all.insert(all.end(), static_cast<size_t>(gap), 0);
     }
     AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    Resampler resampler(mono, AV_SAMPLE_FMT_S16, rate);
+    Resampler resampler(m, mono, AV_SAMPLE_FMT_S16, rate);
     if (!resampler.valid())
         return std::nullopt;
     Synthesis out;
@@ -191,46 +199,51 @@ int letterCount(QStringView text) {
 
 std::vector<float> decodeAudio(const QString& path, const std::atomic<bool>* cancel,
                                qint64 maxSeconds) {
-    av_log_set_level(AV_LOG_FATAL); // a damaged frame is skipped, not reported
+    const MediaLibraries* libraries = mediaLibraries();
+    if (!libraries)
+        return {};
+    const MediaLibraries& m = *libraries;
+    m.av_log_set_level(AV_LOG_FATAL); // a damaged frame is skipped, not reported
     std::vector<float> out;
     AVFormatContext* format = nullptr;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    m.av_dict_set(&options, "protocol_whitelist", "file", 0);
     const QByteArray url = "file:" + absoluteNative(path);
-    const int opened = avformat_open_input(&format, url.constData(), nullptr, &options);
-    av_dict_free(&options);
+    const int opened = m.avformat_open_input(&format, url.constData(), nullptr, &options);
+    m.av_dict_free(&options);
     if (opened < 0)
         return {};
     struct Closer {
+        const MediaLibraries& m;
         AVFormatContext** f;
         AVCodecContext* c = nullptr;
         AVPacket* p = nullptr;
         AVFrame* fr = nullptr;
         ~Closer() {
-            av_frame_free(&fr);
-            av_packet_free(&p);
-            avcodec_free_context(&c);
-            avformat_close_input(f);
+            m.av_frame_free(&fr);
+            m.av_packet_free(&p);
+            m.avcodec_free_context(&c);
+            m.avformat_close_input(f);
         }
-    } closer{&format};
-    if (avformat_find_stream_info(format, nullptr) < 0)
+    } closer{m, &format};
+    if (m.avformat_find_stream_info(format, nullptr) < 0)
         return {};
     const AVCodec* codec = nullptr;
-    const int stream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    const int stream = m.av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (stream < 0 || !codec)
         return {};
-    closer.c = avcodec_alloc_context3(codec);
+    closer.c = m.avcodec_alloc_context3(codec);
     if (!closer.c ||
-        avcodec_parameters_to_context(closer.c, format->streams[stream]->codecpar) < 0 ||
-        avcodec_open2(closer.c, codec, nullptr) < 0)
+        m.avcodec_parameters_to_context(closer.c, format->streams[stream]->codecpar) < 0 ||
+        m.avcodec_open2(closer.c, codec, nullptr) < 0)
         return {};
     if (closer.c->sample_rate <= 0 || closer.c->ch_layout.nb_channels <= 0)
         return {};
-    Resampler resampler(closer.c->ch_layout, closer.c->sample_fmt, closer.c->sample_rate);
+    Resampler resampler(m, closer.c->ch_layout, closer.c->sample_fmt, closer.c->sample_rate);
     if (!resampler.valid())
         return {};
-    closer.p = av_packet_alloc();
-    closer.fr = av_frame_alloc();
+    closer.p = m.av_packet_alloc();
+    closer.fr = m.av_frame_alloc();
     if (!closer.p || !closer.fr)
         return {};
     const size_t cap = static_cast<size_t>(maxSeconds) * kAlignRate;
@@ -239,27 +252,27 @@ std::vector<float> decodeAudio(const QString& path, const std::atomic<bool>* can
             std::min(cap, static_cast<size_t>(format->duration / AV_TIME_BASE + 2) * kAlignRate));
     auto drain = [&]() -> bool {
         while (true) {
-            const int got = avcodec_receive_frame(closer.c, closer.fr);
+            const int got = m.avcodec_receive_frame(closer.c, closer.fr);
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
                 return true;
             if (got < 0)
                 return false;
             const bool ok = resampler.convert(const_cast<const uint8_t**>(closer.fr->extended_data),
                                               closer.fr->nb_samples, out);
-            av_frame_unref(closer.fr);
+            m.av_frame_unref(closer.fr);
             if (!ok || out.size() > cap)
                 return false;
         }
     };
-    while (av_read_frame(format, closer.p) >= 0) {
+    while (m.av_read_frame(format, closer.p) >= 0) {
         const bool ours = closer.p->stream_index == stream;
-        const int sent = ours ? avcodec_send_packet(closer.c, closer.p) : 0;
-        av_packet_unref(closer.p);
+        const int sent = ours ? m.avcodec_send_packet(closer.c, closer.p) : 0;
+        m.av_packet_unref(closer.p);
         // A damaged packet is skipped, as a player would.
         if ((sent < 0 && sent != AVERROR_INVALIDDATA) || !drain() || cancelled(cancel))
             return {};
     }
-    avcodec_send_packet(closer.c, nullptr);
+    m.avcodec_send_packet(closer.c, nullptr);
     if (!drain() || !resampler.convert(nullptr, 0, out))
         return {};
     return out;
