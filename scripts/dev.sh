@@ -128,27 +128,44 @@ build_clang() {
     ORTAVINA_CMAKE_ARGS="-DORTAVINA_WERROR=ON -DORTAVINA_FUZZ=ON" build
 }
 
-# Runs every fuzz target for $1 seconds on a copy of its corpus; a finding fails.
+# Runs one fuzz target ($1) for $2 seconds on a copy of its corpus; its log and exit status go
+# to the target's work folder. Fails on a finding.
+fuzz_one() {
+  local target="$1" seconds="$2" work dict=() rc=0
+  work="$BUILD-clang/fuzz-work/$target"
+  mkdir -p "$work/corpus" "$work/artifacts"
+  [ -f "$ROOT/fuzz/$target.dict" ] && dict=(-dict="$ROOT/fuzz/$target.dict")
+  # No allocation stacks in the sanitizer's bookkeeping: a finding is replayed from its artifact.
+  # New blocks are not filled (the sanitizer checks no uninitialised reads anyway), and freed
+  # ones wait in a 16 MB quarantine, several runs' worth: a use after free within a run is still
+  # caught, at half the allocator's cost.
+  QT_QPA_PLATFORM=offscreen \
+    ASAN_OPTIONS=detect_leaks=0:malloc_context_size=0:max_malloc_fill_size=0:quarantine_size_mb=16 \
+    "$BUILD-clang/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=8192 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$work/artifacts/" \
+    "$work/corpus" "$ROOT/fuzz/corpus/$target" >"$work/log" 2>&1 || rc=$?
+  echo "$rc" >"$work/status"
+}
+
+# Runs every fuzz target for $1 seconds, as many at once as there are processors (each fuzzes on
+# one); a finding fails.
 run_fuzzers() {
   local seconds="$1" status=0 target dir work
   # A finding must stop a target, never only be printed: the build itself is checked first.
   ctest --test-dir "$BUILD-clang" -R '^UndefinedBehaviourIsFatal$' --output-on-failure || status=1
-  for dir in "$ROOT"/fuzz/corpus/*/; do
-    target="$(basename "$dir")"
+  local targets=()
+  for dir in "$ROOT"/fuzz/corpus/*/; do targets+=("$(basename "$dir")"); done
+  local i
+  for ((i = 0; i < ${#targets[@]}; i++)); do
+    rm -f "$BUILD-clang/fuzz-work/${targets[i]}/status"
+    fuzz_one "${targets[i]}" "$seconds" &
+    # A batch as large as the processors, then the next.
+    if (((i + 1) % $(nproc) == 0)) || ((i + 1 == ${#targets[@]})); then wait; fi
+  done
+  for target in "${targets[@]}"; do
     work="$BUILD-clang/fuzz-work/$target"
-    mkdir -p "$work/corpus" "$work/artifacts"
-    local dict=()
-    [ -f "$ROOT/fuzz/$target.dict" ] && dict=(-dict="$ROOT/fuzz/$target.dict")
     echo "== fuzz $target (${seconds}s)"
-    # No allocation stacks in the sanitizer's bookkeeping: a finding is replayed from its artifact.
-    # New blocks are not filled (the sanitizer checks no uninitialised reads anyway), and freed
-    # ones wait in a 16 MB quarantine, several runs' worth: a use after free within a run is still
-    # caught, at half the allocator's cost.
-    if ! QT_QPA_PLATFORM=offscreen \
-      ASAN_OPTIONS=detect_leaks=0:malloc_context_size=0:max_malloc_fill_size=0:quarantine_size_mb=16 \
-      "$BUILD-clang/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=8192 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$work/artifacts/" \
-      "$work/corpus" "$dir" >"$work/log" 2>&1; then
+    if [ "$(cat "$work/status" 2>/dev/null)" != 0 ]; then
       echo "fuzz_$target found a fault:"; tail -n 40 "$work/log"; status=1
     fi
     echo "   runs: $(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log")"
@@ -172,6 +189,14 @@ run_tests() {
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" "$@"
 }
 
+# Every test of a build: those that time the sound against the clock (`alone`) after the others,
+# all at once (they wait for sound, not for the processor).
+run_all_tests() {
+  local dir="$1" jobs="$2"
+  run_tests "$dir" "$jobs" -LE '^alone$'
+  run_tests "$dir" 16 -L '^alone$'
+}
+
 cmd_test() {
   install_missing
   build
@@ -188,9 +213,9 @@ cmd_test() {
   BUILD="$BUILD-sanitize" ORTAVINA_BUILD_TYPE=Debug ORTAVINA_CMAKE_ARGS=-DORTAVINA_SANITIZE=ON build
   echo "== sanitizer build"
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    run_tests "$BUILD-sanitize" "${ORTAVINA_TEST_JOBS:-$(($(nproc) * 3 / 2))}"
+    run_all_tests "$BUILD-sanitize" "${ORTAVINA_TEST_JOBS:-$(($(nproc) * 3 / 2))}"
   echo "== release build"
-  run_tests "$BUILD" "$TEST_JOBS"
+  run_all_tests "$BUILD" "$TEST_JOBS"
   [ "$fuzz_failed" = 0 ] || { echo "a fuzz target found a fault (above)"; return 1; }
 }
 
