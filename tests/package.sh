@@ -49,7 +49,9 @@ dpkg-deb -x "$DEB" "$ROOTFS"
 
 expect "the package is ortavina" ortavina "$(dpkg-deb -f "$DEB" Package)"
 depends="$(dpkg-deb -f "$DEB" Depends)"
-for library in libmpv libpulse0 libcanberra0 libspeechd2 libqt6widgets6 libqt6dbus6; do
+# The engine, the decoders and the synthesiser are opened at run time: named in the control file.
+for library in libmpv libavformat libavcodec libespeak-ng libpulse0 libcanberra0 libspeechd2 \
+  libqt6widgets6 libqt6dbus6; do
   if grep -q "\b$library" <<<"$depends"; then
     echo "ok: it depends on $library"
   else
