@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -24,7 +25,16 @@ std::optional<QByteArray> readBookFile(const QString& path, qint64 cap) {
     QFile file;
     if (path.isEmpty() || !openRegularFile(path, file))
         return std::nullopt;
-    QByteArray bytes = file.read(cap);
+    // The buffer follows the file, not the cap: a small picture under a 16 MiB cap does not
+    // cost 16 MiB. A file that grew meanwhile, or tells no size, is read on up to the cap.
+    const qint64 told = file.size();
+    QByteArray bytes = file.read(std::clamp<qint64>(told + 1, 0, cap));
+    while (bytes.size() > told && bytes.size() < cap && file.error() == QFileDevice::NoError) {
+        const QByteArray more = file.read(std::min<qint64>(cap - bytes.size(), 64 << 10));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;

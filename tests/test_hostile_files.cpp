@@ -61,6 +61,12 @@ TEST(HostileFiles, BookFilesAreReadOnlyWhenRegularAndOnlyUpToTheirCap) {
     ASSERT_EQ(::mkfifo("fifo.htm", 0600), 0);
     ASSERT_EQ(::symlink("/dev/zero", "zero.htm"), 0);
     EXPECT_EQ(readBookFile("page.htm", 100)->size(), 100);
+    EXPECT_EQ(readBookFile("page.htm", 5000)->size(), 5000);
+    EXPECT_EQ(*readBookFile("page.htm", 16 << 20), QByteArray(5000, 'x'));
+    // A regular file that tells no size is read as far as it goes.
+    const auto status = readBookFile("/proc/self/status", 1 << 20);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->startsWith("Name:")) << status->left(40).toStdString();
     std::optional<QByteArray> fifo{QByteArray("not read")};
     EXPECT_TRUE(returnsWithin(
         3000, [&] { fifo = readBookFile("fifo.htm", 100); }, book.path("fifo.htm")));
