@@ -6,6 +6,8 @@
 #include "windows/pageview.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QTextDocument>
 
 #include <cstdint>
@@ -24,6 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)frameSizes(frameset->rows, 600);
         (void)frameSizes(frameset->cols, 400);
     }
+    // A book's folder with the picture the dictionary names: the page finds it, or misses
+    // others, as in a book.
+    static QTemporaryDir book = [] {
+        QTemporaryDir dir;
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        picture.save(dir.filePath(QStringLiteral("x.png")));
+        return dir;
+    }();
     // Laid out at a fixed width from the start: the page is laid out once a run, not once at
     // the view's width and again at another.
     static PageView* page = [] {
@@ -31,9 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         view->setLineWrapMode(QTextEdit::FixedPixelWidth);
         view->setLineWrapColumnOrWidth(400);
         view->resize(400, 300);
+        // Never shown, the view would look for its screen by position at every measurement.
+        view->setScreen(QGuiApplication::primaryScreen());
+        view->setBookFolders({book.path()});
         return view;
     }();
-    page->setPage(html, QStringLiteral("/nonexistent/book/page.htm"));
+    page->setPage(html, book.filePath(QStringLiteral("page.htm")));
     (void)page->document()->size();
     (void)page->links();
     return 0;

@@ -60,8 +60,10 @@ QString besideFolder(const QString& folder, const QString& relative) {
     // Written on Windows, where names ignore case.
     if (const QString matched = matchingCase(asText); matched != asText)
         return matched;
-    if (const QString matched = matchingCase(asCp1251); matched != asCp1251)
-        return matched;
+    if (asCp1251 != asText) {
+        if (const QString matched = matchingCase(asCp1251); matched != asCp1251)
+            return matched;
+    }
     return asText;
 }
 
@@ -97,13 +99,29 @@ QString matchingCase(const QString& path) {
     if (path.isEmpty() || exists(path))
         return path;
     const QList<QStringView> parts = QStringView(path).split(QLatin1Char('/'));
+    const auto special = [](QStringView part) {
+        return part.isEmpty() || part == u"." || part == u"..";
+    };
+    // A folder that exists as written has every folder on its way as written too: the walk
+    // starts after the deepest such one, most often the file's own folder.
     QString resolved;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
+    qsizetype first = 0;
+    for (qsizetype i = parts.size() - 2; i >= 0; --i) {
+        if (special(parts[i]))
+            continue;
+        const QString folder = path.left(parts[i].end() - path.constBegin());
+        if (exists(folder)) {
+            resolved = folder;
+            first = i + 1;
+            break;
+        }
+    }
+    for (qsizetype i = first; i < parts.size(); ++i) {
         const QStringView part = parts[i];
         const QString folder = resolved;
         if (i > 0)
             resolved += QLatin1Char('/');
-        if (part.isEmpty() || part == u"." || part == u"..") {
+        if (special(part)) {
             resolved += part;
             continue;
         }

@@ -138,6 +138,28 @@ TEST(HtmlView, PicturesComeFromThePagesFolderWithinBounds) {
     EXPECT_EQ(image("https://example.org/p.png").size(), kNothing);
 }
 
+TEST(HtmlView, APageShownAgainShowsItsPicturesAsTheyAreNow) {
+    // The listener replaced a picture while the page was shown: going to the page again shows
+    // the new one, not what the last page kept.
+    TempBook book;
+    book.write("p.htm", "<body><img src=\"pic.png\"></body>");
+    book.write("pic.png", png(40, 30));
+    View v;
+    v.view.LoadFromFile("p.htm");
+    const auto shown = [&] {
+        return v.view.pages()
+            .first()
+            ->document()
+            ->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic.png")))
+            .value<QImage>()
+            .size();
+    };
+    EXPECT_EQ(shown(), QSize(40, 30));
+    book.write("pic.png", png(12, 10));
+    v.view.LoadFromFile("p.htm");
+    EXPECT_EQ(shown(), QSize(12, 10));
+}
+
 TEST(HtmlView, NamesWrittenOnWindowsFindTheirFilesOnDisk) {
     // A folder and files named in Windows-1251 bytes, as copied from a Windows archive; the
     // pages name them in text.

@@ -166,7 +166,6 @@ void PageView::setPage(const QString& html, const QString& file,
     dropMark();
     clickedAt_ = -1;
     pressedHref_.clear();
-    document()->clear(); // drops the previous page's pictures
     setHtml(breakLongWords(boundNesting(html)));
     caretPlaced_ = false;
 }
