@@ -13,7 +13,9 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 
 #include <gtest/gtest.h>
 
@@ -361,6 +363,11 @@ TEST(HostilePages, LengthsAPageGivesAreBounded) {
     QFile fourth(sourceDir() + "/fuzz/corpus/page/empty-quoted-name.htm");
     ASSERT_TRUE(fourth.open(QIODevice::ReadOnly));
     all.emplace_back("the fuzzer's fourth page", fourth.readAll() + "deep");
+    // And its fifth: a name in quotes with the width right after it, a word the reader takes
+    // as the next name. It ends inside a tag.
+    QFile fifth(sourceDir() + "/fuzz/corpus/page/quoted-name-then-width.htm");
+    ASSERT_TRUE(fifth.open(QIODevice::ReadOnly));
+    all.emplace_back("the fuzzer's fifth page", fifth.readAll() + ">deep");
     for (const auto& c : all) {
         book.write("p.htm", c.second);
         EXPECT_LT(loadAndLayOut(view, "p.htm"), kSecond) << c.first;
@@ -369,4 +376,88 @@ TEST(HostilePages, LengthsAPageGivesAreBounded) {
         EXPECT_LT(size.width(), 100000) << c.first;
         EXPECT_LT(size.height(), 100000) << c.first;
     }
+}
+namespace {
+
+// The widest picture of a page as the page's reader takes it, without laying it out.
+double widestPicture(const QString& html) {
+    QTextDocument document;
+    document.setHtml(html);
+    double widest = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat())
+                widest = std::max(widest, format.toImageFormat().width());
+        }
+    }
+    return widest;
+}
+
+int pictureCount(const QString& html) {
+    QTextDocument document;
+    document.setHtml(html);
+    int count = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            count += it.fragment().charFormat().isImageFormat() ? it.fragment().length() : 0;
+    }
+    return count;
+}
+
+int frameDepth(QTextFrame* frame) {
+    int deepest = 0;
+    for (QTextFrame* child : frame->childFrames())
+        deepest = std::max(deepest, frameDepth(child));
+    return deepest + 1;
+}
+
+} // namespace
+
+TEST(HostilePages, LengthsAreBoundedHoweverTheTagIsWritten) {
+    // Each is read by the page's reader as a picture 9,999,999 pixels wide.
+    const struct {
+        const char* name;
+        const char* html;
+    } cases[] = {
+        {"a name in quotes, the next right after it", "<img src=m.png 'a'width=9999999>"},
+        {"the name in double quotes", "<img src=m.png \"width\"=9999999>"},
+        {"the name in single quotes", "<img src=m.png 'width'=9999999>"},
+        {"the name in capitals", "<img src=m.png WIDTH=9999999>"},
+        {"the name with a character by its number", "<img src=m.png wi&#100;th=9999999>"},
+        {"the number in characters by their numbers",
+         "<img src=m.png width=&#57;&#57;&#57;&#57;&#57;&#57;&#57;>"},
+        {"the same in double quotes", "<img src=m.png width=\"&#57;999999\">"},
+        {"a digit by its hexadecimal number", "<img src=m.png width=&#x39;999999>"},
+        {"a space before the number, by name", "<img src=m.png width=&nbsp;9999999>"},
+        {"a space before the number, by number", "<img src=m.png width=&#32;9999999>"},
+        {"a wide space before it, by number", "<img src=m.png width=&#12288;9999999>"},
+        {"a space past ASCII before it, by number", "<img src=m.png width=&#160;9999999>"},
+        {"a single quote escaped in a value", "<img src=m.png x='\\' y='  width=9999999>"},
+    };
+    for (const auto& c : cases) {
+        const QString html = QString::fromUtf8(c.html);
+        EXPECT_GT(widestPicture(html), kMaxLength)
+            << c.name << ": not as the page's reader reads it";
+        EXPECT_LE(widestPicture(boundNesting(html)), kMaxLength) << c.name;
+    }
+    // A value in single quotes keeps its entities as written: no number, nothing to bound.
+    const QString quoted = QStringLiteral("<img src=m.png width='&#57;999999'>");
+    EXPECT_EQ(boundNesting(quoted), quoted);
+}
+
+TEST(HostilePages, ElementsAreCountedHoweverTheirNamesAreWritten) {
+    // Pictures named with a character by its number are pictures all the same.
+    const QString pictures = repeat(QStringLiteral("<i&#109;g src=m.png />"), kMaxPictures + 50);
+    EXPECT_GT(pictureCount(pictures), kMaxPictures);
+    EXPECT_LE(pictureCount(boundNesting(pictures)), kMaxPictures);
+    // A closing tag with a space before its name closes nothing: the tables still nest.
+    const QString tables = repeat(QStringLiteral("<t&#97;ble><tr><td>x</ table>"), 40);
+    QTextDocument raw;
+    raw.setHtml(tables);
+    EXPECT_GT(frameDepth(raw.rootFrame()), kMaxTableDepth * 2);
+    QTextDocument bounded;
+    bounded.setHtml(boundNesting(tables));
+    // The root frame, and a table's cells, nested no deeper than the bound allows.
+    EXPECT_LE(frameDepth(bounded.rootFrame()), kMaxTableDepth + 1);
 }

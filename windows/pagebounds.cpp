@@ -88,12 +88,20 @@ QString boundNumber(QStringView value, int limit) {
 }
 
 // One past the end of the word that starts at i, as the page's reader reads the words of a tag: a
-// word in quotes runs to its closing quote, any other ends before a space, '<', '=', '>' or "/>".
-qsizetype wordEnd(const QString& html, qsizetype i) {
+// word in double quotes runs to the next double quote, one in single quotes to the next single
+// quote that no backslash escapes, any other ends before a space, '<', '=', '>' or "/>".
+qsizetype wordEnd(QStringView html, qsizetype i) {
     const qsizetype n = html.size();
-    if (i < n && (html[i] == u'"' || html[i] == u'\'')) {
-        const qsizetype close = html.indexOf(html[i], i + 1);
+    if (i < n && html[i] == u'"') {
+        const qsizetype close = html.indexOf(u'"', i + 1);
         return close < 0 ? n : close + 1;
+    }
+    if (i < n && html[i] == u'\'') {
+        for (qsizetype j = i + 1; j < n; ++j) {
+            if (html[j] == u'\'' && (j == i + 1 || html[j - 1] != u'\\'))
+                return j + 1;
+        }
+        return n;
     }
     while (i < n) {
         const QChar c = html[i];
@@ -105,19 +113,109 @@ qsizetype wordEnd(const QString& html, qsizetype i) {
     return i;
 }
 
-qsizetype spacesEnd(const QString& html, qsizetype i) {
+qsizetype spacesEnd(QStringView html, qsizetype i) {
     while (i < html.size() && isSpace(html[i]))
         ++i;
     return i;
 }
 
+// The character an entity's name (what stands between '&' and ';') stands for, as the page's
+// reader resolves it, as far as a length or a name can be made of it: numbers exactly, the named
+// spaces as spaces, any other name as a character that is neither. Null when it stands for nothing
+// and the '&' is kept as written.
+QChar entityChar(QStringView name) {
+    if (name.size() > 1 && name[0] == u'#') {
+        QStringView digits = name.sliced(1);
+        int base = 10;
+        if (digits.startsWith(u'x', Qt::CaseInsensitive)) {
+            digits = digits.sliced(1);
+            base = 16;
+        }
+        bool ok = false;
+        const uint code = digits.toUInt(&ok, base);
+        if (!ok)
+            return {};
+        // 0x80 to 0x9F stand for the characters Windows-1252 has there, none of them a space.
+        if (code >= 0x10000 || (code >= 0x80 && code < 0xA0) || QChar::isSurrogate(code))
+            return QChar(QChar::ReplacementCharacter);
+        return QChar(char16_t(code));
+    }
+    if (name == u"nbsp")
+        return QChar(0x00A0);
+    if (name == u"ensp" || name == u"emsp" || name == u"thinsp")
+        return QChar(0x2002);
+    return name.isEmpty() ? QChar() : QChar(QChar::ReplacementCharacter);
+}
+
+// A tag's word as the page's reader takes it: without its quotes, its entities resolved (not in
+// single quotes).
+QString wordText(QStringView word) {
+    if (word.isEmpty())
+        return {};
+    const QChar quote = word[0];
+    if (quote == u'"' || quote == u'\'') {
+        word = word.sliced(1);
+        if (!word.isEmpty() && word.back() == quote)
+            word.chop(1);
+        if (quote == u'\'')
+            return word.toString();
+    }
+    QString text;
+    const qsizetype n = word.size();
+    for (qsizetype i = 0; i < n;) {
+        if (word[i] != u'&') {
+            text += word[i++];
+            continue;
+        }
+        // Up to nine characters to a ';', without a space.
+        qsizetype end = i + 1;
+        while (end < n && end - i <= 9 && word[end] != u';' && !isSpace(word[end]))
+            ++end;
+        const bool closed = end < n && end - i <= 9 && word[end] == u';';
+        const QChar c = closed ? entityChar(word.sliced(i + 1, end - i - 1)) : QChar();
+        if (c.isNull()) {
+            text += word[i++];
+            continue;
+        }
+        text += c;
+        i = end + 1;
+    }
+    return text;
+}
+
+// Reads the attributes of a tag from i, as the page's reader does, calling `attribute` with the
+// name's and the value's words (the value empty when there is none); returns where the reading
+// stopped.
+template <typename Attribute>
+qsizetype readAttributes(QStringView html, qsizetype i, Attribute attribute) {
+    const qsizetype n = html.size();
+    for (;;) {
+        i = spacesEnd(html, i);
+        if (i >= n || html[i] == u'>' || html[i] == u'/')
+            return i;
+        const qsizetype key = i;
+        i = wordEnd(html, i);
+        // No name here, or an empty one in quotes: the rest of the tag is skipped.
+        if (i == key || (i - key == 2 && (html[key] == u'"' || html[key] == u'\'')))
+            return i;
+        const QStringView name = html.sliced(key, i - key);
+        i = spacesEnd(html, i);
+        qsizetype value = i;
+        if (i < n && html[i] == u'=') {
+            value = spacesEnd(html, i + 1);
+            i = wordEnd(html, value);
+        }
+        attribute(name, html.sliced(value, i - value));
+    }
+}
+
 // One past the end of the tag that starts at lt, as the page's reader finds it: its name and
 // attributes are read word by word (a quoted value may hold a '>'); where they stop, the tag runs
 // to the next '>', quotes or not.
-qsizetype tagEnd(const QString& html, qsizetype lt) {
+qsizetype tagEnd(QStringView html, qsizetype lt) {
     const qsizetype n = html.size();
     qsizetype i = spacesEnd(html, lt + 1);
-    if (QStringView(html).sliced(i).startsWith(u"!--")) {
+    if (html.sliced(i).startsWith(u"!--")) {
         const qsizetype close = html.indexOf(QLatin1String("-->"), i + 3);
         return close < 0 ? n : close + 3;
     }
@@ -126,19 +224,9 @@ qsizetype tagEnd(const QString& html, qsizetype lt) {
         i = wordEnd(html, i + 1); // a closing tag: its name, then to the '>'
     if (!plain) {
         i = wordEnd(html, i); // the element's name
-        for (;;) {
-            i = spacesEnd(html, i);
-            if (i >= n || html[i] == u'>' || html[i] == u'/')
-                break;
-            const qsizetype key = i;
-            i = wordEnd(html, i);
-            // No name here, or an empty one in quotes: the rest of the tag is skipped.
-            if (i == key || (i - key == 2 && (html[key] == u'"' || html[key] == u'\'')))
-                break;
-            i = spacesEnd(html, i);
-            if (i < n && html[i] == u'=')
-                i = wordEnd(html, spacesEnd(html, i + 1));
-        }
+        // Attributes follow the name only after a space.
+        if (i < n && isSpace(html[i]))
+            i = readAttributes(html, i, [](QStringView, QStringView) {});
     }
     const qsizetype gt = html.indexOf(QLatin1Char('>'), i);
     return gt < 0 ? n : gt + 1;
@@ -200,44 +288,19 @@ QString boundStyleLengths(QStringView css) {
 
 QString boundLengths(QStringView tag) {
     const qsizetype n = tag.size();
-    qsizetype i = 1;
-    while (i < n && (tag[i].isLetterOrNumber() || tag[i] == u'-' || tag[i] == u':'))
-        ++i;
+    qsizetype i = spacesEnd(tag, 1);
+    if (i < n && tag[i] == u'/')
+        return tag.toString(); // a closing tag gives no lengths
+    i = wordEnd(tag, i);
+    if (i >= n || !isSpace(tag[i]))
+        return tag.toString(); // the page's reader takes no attributes without a space
     QString out;
     qsizetype copied = 0;
-    while (i < n) {
-        while (i < n && (isSpace(tag[i]) || tag[i] == u'/'))
-            ++i;
-        if (i >= n || tag[i] == u'>')
-            break;
-        const qsizetype nameStart = i;
-        if (tag[i] == u'"' || tag[i] == u'\'') { // a name in quotes, read whole as the page's is
-            const qsizetype close = tag.indexOf(tag[i], i + 1);
-            i = close < 0 ? n : close + 1;
-        }
-        while (i < n && !isSpace(tag[i]) && tag[i] != u'=' && tag[i] != u'>')
-            ++i;
-        const QStringView name = tag.sliced(nameStart, i - nameStart);
-        while (i < n && isSpace(tag[i]))
-            ++i;
-        if (i >= n || tag[i] != u'=')
-            continue;
-        ++i;
-        while (i < n && isSpace(tag[i]))
-            ++i;
-        qsizetype start = i;
-        qsizetype end = i;
-        if (i < n && (tag[i] == u'"' || tag[i] == u'\'')) {
-            start = i + 1;
-            end = tag.indexOf(tag[i], start);
-            end = end < 0 ? n : end;
-            i = std::min(n, end + 1);
-        } else {
-            while (i < n && !isSpace(tag[i]) && tag[i] != u'>')
-                ++i;
-            end = i;
-        }
-        const QStringView value = tag.sliced(start, end - start);
+    readAttributes(tag, i, [&](QStringView nameWord, QStringView valueWord) {
+        if (valueWord.isEmpty())
+            return;
+        const QString name = wordText(nameWord);
+        const QString value = wordText(valueWord);
         QString bounded;
         if (named(name, {"width", "height", "cellpadding", "cellspacing", "border", "hspace",
                          "vspace", "marginwidth", "marginheight"}))
@@ -249,13 +312,17 @@ QString boundLengths(QStringView tag) {
         else if (named(name, {"style"}))
             bounded = boundStyleLengths(value);
         else
-            continue;
+            return;
         if (bounded == value)
-            continue;
+            return;
+        // Written anew in double quotes, read back as it is meant.
+        const qsizetype start = valueWord.data() - tag.data();
         out += tag.sliced(copied, start - copied);
-        out += bounded;
-        copied = end;
-    }
+        out += u'"';
+        out += bounded.toHtmlEscaped();
+        out += u'"';
+        copied = start + valueWord.size();
+    });
     if (copied == 0)
         return tag.toString();
     out += tag.sliced(copied);
@@ -287,18 +354,16 @@ QString boundNesting(const QString& html) {
         const qsizetype gt = tagEnd(html, lt);
         const QStringView written = QStringView(html).sliced(lt, gt - lt);
         i = gt;
-        qsizetype p = 1;
-        while (p < written.size() && isSpace(written[p]))
-            ++p;
+        // The element's name as the page's reader reads it: its first word, entities and all; a
+        // closing tag's right after its '/'.
+        qsizetype p = spacesEnd(written, 1);
         const bool closing = p < written.size() && written[p] == QLatin1Char('/');
         if (closing)
             ++p;
-        while (p < written.size() && isSpace(written[p]))
-            ++p;
-        qsizetype e = p;
-        while (e < written.size() && written[e].isLetterOrNumber())
-            ++e;
-        const QStringView element = written.sliced(p, e - p);
+        const qsizetype e = wordEnd(written, p);
+        QString element = wordText(written.sliced(p, e - p));
+        if (closing)
+            element = element.trimmed();
         const Kind kind = kindOf(element);
         // Every picture laid out costs the layout dearly, even one that shows nothing: past the
         // page's share, the rest are left out.

@@ -18,8 +18,10 @@ QString boundNesting(const QString& html);
 
 // A tag with the lengths it gives bounded before layout: picture, table and cell sizes, spacing,
 // borders and margins to kMaxLength pixels (or 100 per cent), cell spans to kMaxSpan, font sizes
-// to 7, and the lengths of its style attribute as boundStyleLengths does. A tag within bounds
-// comes back as it was. An endless width makes the layout of what follows endless too.
+// to 7, and the lengths of its style attribute as boundStyleLengths does. Names and values are read
+// as the page's reader reads them (quotes, escapes, characters by number); a bounded value is
+// written anew in double quotes. A tag within bounds comes back as it was. An endless width makes
+// the layout of what follows endless too.
 QString boundLengths(QStringView tag);
 // Style sheet text with every length bounded: kMaxLength in absolute units, kMaxRelative
 // in em, ex and rem, ten times kMaxLength in per cent.
