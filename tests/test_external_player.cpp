@@ -647,12 +647,18 @@ TEST_P(ExternalBook, APlayerThatStandsStillSayingItPlaysIsSetGoingAgain) {
         ASSERT_TRUE(ok);
         Frozen frozen(server);
         ASSERT_TRUE(frozen.held());
+        // Its place stands once two readings agree: a player that stops answering before that
+        // (a reading lost on a busy machine, or the player waiting for the server) may still
+        // have moved on while its sound went out.
+        bool standing = false;
         waitUntil(
             [&] {
                 const PeerReading r = peerReading(b.peer());
-                if (r.ok)
+                if (r.ok) {
+                    standing = stood.ok && r.positionUs == stood.positionUs;
                     stood = r;
-                return !jumps.isEmpty() || !r.ok;
+                }
+                return !jumps.isEmpty() || (!r.ok && standing);
             },
             20000);
     }
