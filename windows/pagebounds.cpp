@@ -300,19 +300,18 @@ QString boundLengths(QStringView tag) {
         if (valueWord.isEmpty())
             return;
         const QString name = wordText(nameWord);
-        const QString value = wordText(valueWord);
-        QString bounded;
+        int limit = 0; // a number's bound; none for a style, whose lengths are bound each
         if (named(name, {"width", "height", "cellpadding", "cellspacing", "border", "hspace",
                          "vspace", "marginwidth", "marginheight"}))
-            bounded = boundNumber(value, kMaxLength);
+            limit = kMaxLength;
         else if (named(name, {"colspan", "rowspan"}))
-            bounded = boundNumber(value, kMaxSpan);
+            limit = kMaxSpan;
         else if (named(name, {"size"}))
-            bounded = boundNumber(value, 7);
-        else if (named(name, {"style"}))
-            bounded = boundStyleLengths(value);
-        else
-            return;
+            limit = 7;
+        else if (!named(name, {"style"}))
+            return; // no length: its value is not read
+        const QString value = wordText(valueWord);
+        const QString bounded = limit > 0 ? boundNumber(value, limit) : boundStyleLengths(value);
         if (bounded == value)
             return;
         // Written anew in double quotes, read back as it is meant.
