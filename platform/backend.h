@@ -47,6 +47,10 @@ public:
     // calls the listener on the program's thread and answers true; the position timer then sleeps
     // until something visible is due. One that answers false is polled.
     virtual bool SetChangeListener(std::function<void()> listener) { return false; }
+    // While a listener is set, a back-end that can calls it on the program's thread with the
+    // position (ms) each time playback moves it on, and answers true; an empty listener ends that.
+    // One that answers false is only asked for the position.
+    virtual bool WatchPosition(std::function<void(int)> listener) { return false; }
     // Plays speed times faster, pitch kept; positions and lengths stay in the fragment's own time.
     // false when this back-end cannot (it then plays at its own pace).
     virtual bool SetSpeed(double speed) { return speed == 1.0; }

@@ -29,6 +29,7 @@ Loaded load() {
     ok = ok && resolveSymbol(handle, "mpv_get_property", l.get_property, why);
     ok = ok && resolveSymbol(handle, "mpv_get_property_string", l.get_property_string, why);
     ok = ok && resolveSymbol(handle, "mpv_observe_property", l.observe_property, why);
+    ok = ok && resolveSymbol(handle, "mpv_unobserve_property", l.unobserve_property, why);
     ok = ok && resolveSymbol(handle, "mpv_command", l.command, why);
     ok = ok && resolveSymbol(handle, "mpv_command_node", l.command_node, why);
     ok = ok && resolveSymbol(handle, "mpv_wait_event", l.wait_event, why);

@@ -20,6 +20,7 @@ struct MpvLibrary {
     decltype(&::mpv_get_property) get_property = nullptr;
     decltype(&::mpv_get_property_string) get_property_string = nullptr;
     decltype(&::mpv_observe_property) observe_property = nullptr;
+    decltype(&::mpv_unobserve_property) unobserve_property = nullptr;
     decltype(&::mpv_command) command = nullptr;
     decltype(&::mpv_command_node) command_node = nullptr;
     decltype(&::mpv_wait_event) wait_event = nullptr;

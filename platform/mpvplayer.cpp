@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kLoadTimeoutMs = 10000;
 constexpr int kRestartTimeoutMs = 3000;
+constexpr uint64_t kPositionWatch = 1; // the observation of the position, told apart by this
 
 int toMs(double seconds) {
     const long long ms = std::llround(seconds * 1000.0);
@@ -148,8 +149,8 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
         mpv_ = nullptr;
         return;
     }
-    // The position is read when it is asked for: observing it would wake the program at every
-    // block of sound.
+    // The position is observed only while it is watched (see WatchPosition): it moves on at
+    // every block of sound.
     lib_->observe_property(mpv_, 0, "duration", MPV_FORMAT_DOUBLE);
     lib_->observe_property(mpv_, 0, "eof-reached", MPV_FORMAT_FLAG);
     lib_->set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
@@ -217,6 +218,11 @@ void MpvPlayer::handle(const mpv_event& event) {
         } else if (prop->format == MPV_FORMAT_FLAG && std::strcmp(prop->name, "eof-reached") == 0) {
             eof_ = *static_cast<const int*>(prop->data) != 0;
             notify();
+        } else if (event.reply_userdata == kPositionWatch && prop->format == MPV_FORMAT_DOUBLE &&
+                   moved_ && mode_ == Mode::Playing && open_) {
+            // Only forward, as Position reads it.
+            timePos_ = std::max(timePos_, *static_cast<const double*>(prop->data));
+            moved_(Position());
         }
         break;
     }
@@ -332,6 +338,19 @@ void MpvPlayer::SetFadeLevel(double level) {
 
 bool MpvPlayer::SetChangeListener(std::function<void()> listener) {
     changed_ = std::move(listener);
+    return true;
+}
+
+bool MpvPlayer::WatchPosition(std::function<void(int)> listener) {
+    if (!mpv_)
+        return false;
+    // The engine tells each block of sound it plays: told only while someone shows it.
+    const bool watched = bool(moved_);
+    moved_ = std::move(listener);
+    if (moved_ && !watched)
+        lib_->observe_property(mpv_, kPositionWatch, "time-pos", MPV_FORMAT_DOUBLE);
+    else if (!moved_ && watched)
+        lib_->unobserve_property(mpv_, kPositionWatch);
     return true;
 }
 

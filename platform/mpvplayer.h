@@ -40,6 +40,7 @@ public:
     int Length() override;
     void Seek(int ms) override;
     bool SetChangeListener(std::function<void()> listener) override;
+    bool WatchPosition(std::function<void(int)> listener) override;
     bool SetSpeed(double speed) override;
     bool CanEvenVoice() const override { return mpv_ != nullptr; }
     void SetEvenVoice(bool on) override;
@@ -88,9 +89,10 @@ private:
     bool pastEnd_ = false; // sought to or beyond the length
     std::atomic<bool> wakeupPending_{false};
     std::function<void()> changed_;
-    bool waiting_ = false;        // a wait takes the engine's events itself
-    bool drainMissed_ = false;    // events came while it did
-    bool servingWindows_ = false; // a load lets the windows repaint and close meanwhile
+    std::function<void(int)> moved_; // while the position is watched
+    bool waiting_ = false;           // a wait takes the engine's events itself
+    bool drainMissed_ = false;       // events came while it did
+    bool servingWindows_ = false;    // a load lets the windows repaint and close meanwhile
     double speed_ = 1.0;
     bool even_ = false;
     double fadeLevel_ = 1.0;

@@ -133,6 +133,24 @@ void Playback::enableTimer() {
 void Playback::disableTimer() {
     timerEnabled_ = false;
     Timer1->stop();
+    watchPosition(false);
+}
+
+bool Playback::watchPosition(bool on) {
+    dueAt_ = -1;
+    if (on != watching_) {
+        watching_ = on && mediaPlayer_->WatchPosition([this](int ms) { positionMoved(ms); });
+        if (!on)
+            mediaPlayer_->WatchPosition({});
+    }
+    return watching_;
+}
+
+void Playback::positionMoved(int ms) {
+    if (dueAt_ < 0 || ms < dueAt_)
+        return;
+    dueAt_ = -1;
+    Wake();
 }
 
 void Playback::Wake() {
@@ -143,8 +161,10 @@ void Playback::Wake() {
 }
 
 void Playback::scheduleNextTick() {
-    if (!timerEnabled_ || backendPolled())
+    if (!timerEnabled_ || backendPolled()) {
+        watchPosition(false);
         return;
+    }
     if (tickMissed_) {
         tickMissed_ = false;
         Wake();
@@ -152,12 +172,23 @@ void Playback::scheduleNextTick() {
     }
     // Only playback moves what the tick shows; any other change is told by the back-end.
     PlaybackBackend& backend = Backend();
-    if (backend.State() != PlayerState::Playing)
+    if (backend.State() != PlayerState::Playing) {
+        watchPosition(false);
         return;
+    }
     const TickInfo now{PlayerState::Playing, backend.Position(), backend.Length()};
     const int due = view_->NextVisibleChange(now);
+    // The built-in player's place moves on in steps, a block of sound at a time: the tick comes
+    // with the step that reaches the change, where a timer would come early and look again.
+    const bool told = due >= 0 && &backend == mediaPlayer_.get() && watchPosition(true);
+    if (!told)
+        watchPosition(false);
     if (due < 0)
         return;
+    if (told) {
+        dueAt_ = due;
+        return;
+    }
     // Book time passes speed times faster than the clock.
     qint64 wait =
         std::max<qint64>((qint64{due} - now.position) * kNormalSpeed / speed_, 0) + kDueMarginMs;

@@ -181,6 +181,8 @@ private:
     void disableTimer();
     bool backendPolled();
     void scheduleNextTick();
+    bool watchPosition(bool on); // true while the built-in player tells its position
+    void positionMoved(int ms);
     void applySpeed();
     void applyEvenVoice();
     void setAvailability(TransportAvailability availability);
@@ -204,6 +206,8 @@ private:
     bool tickMissed_ = false;     // a tick was dropped while another one ran
     int scheduledFrom_ = -1;      // the position the last scheduled tick was reckoned from
     bool mediaNotifies_ = false;  // the built-in player tells its changes
+    bool watching_ = false;       // ...and, while the display moves, its position
+    int dueAt_ = -1;              // the position at which the display changes next, when watched
     bool winampNotifies_ = false; // the external player does
     PlayerState noticedState_ = PlayerState::NotReady;
     bool peerLossTold_ = false; // the external player's leaving was marked and told

@@ -1,5 +1,6 @@
 // The external player's commands against real media players, and how it finds one.
 #include "external_peers.h"
+#include "platform/busvalue.h"
 #include "platform/nativepath.h"
 #include "player/texts.h"
 #include "support.h"
@@ -41,10 +42,22 @@ public:
     }
     BusReply call(const QString& service, const QString& path, const QString& interface,
                   const QString& method, const QVariantList& args, int timeoutMs) override {
-        readings += interface == QLatin1String("org.freedesktop.DBus.Properties") &&
-                    method.startsWith(QLatin1String("Get"));
-        return testBus().call(service, path, interface, method, args, timeoutMs);
+        const bool properties = interface == QLatin1String("org.freedesktop.DBus.Properties");
+        readings += properties && method.startsWith(QLatin1String("Get"));
+        BusReply reply = testBus().call(service, path, interface, method, args, timeoutMs);
+        if (lagUs > 0 && properties && method == QLatin1String("GetAll") && reply.ok &&
+            !reply.values.isEmpty()) {
+            QVariantMap all = busMap(reply.values.front());
+            const QString position = QStringLiteral("Position");
+            if (all.contains(position)) {
+                all[position] =
+                    std::max<qlonglong>(busValue(all[position]).toLongLong() - lagUs, 0);
+                reply.values.front() = all;
+            }
+        }
+        return reply;
     }
+    qint64 lagUs = 0; // the players' places are told this far behind where they are
     bool connectSignal(const QString& service, const QString& path, const QString& interface,
                        const QString& name, const QStringList& argumentMatch, QObject* receiver,
                        const char* slot) override {
@@ -408,6 +421,25 @@ TEST_P(ExternalPlayer, APausedOrStoppedPlayerIsNotAskedAndAPlayingOneSeldom) {
     ASSERT_EQ(winamp->State(), PlayerState::Stopped);
     readingsWhileAsked(500);
     EXPECT_EQ(readingsWhileAsked(2500), 0);
+}
+
+TEST_P(ExternalPlayer, APlayerToldALittleBehindTheClockIsStillReadSeldom) {
+    const QString sixteen = dir.path() + "/sixteen.mp3";
+    writeFile(sixteen, readFile(toneMp3()).repeated(16));
+    winamp->Load(sixteen);
+    winamp->Play();
+    ASSERT_EQ(winamp->Status(), 1);
+    ASSERT_TRUE(waitUntil([&] { return winamp->Position() >= 3000; }, 10000));
+    // From now on the player tells where it is a fifth of a second late, as one does that tells
+    // where its sound is heard: the clock, which does not step back for so little, stays ahead of
+    // it for good, but the player keeps the pace, and that bears the clock out.
+    bus.lagUs = 200000;
+    bus.readings = 0;
+    poll(*winamp, 6000, [](PlayerState, int, int) {});
+    // Some six readings (a few soon after the change, then one every two seconds), where a clock
+    // never borne out would read one every quarter second (twenty-four).
+    EXPECT_LE(bus.readings, 14);
+    EXPECT_EQ(winamp->State(), PlayerState::Playing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, ExternalPlayer,

@@ -47,6 +47,9 @@ public:
     PlayerState State() override { return inner_->State(); }
     int Position() override { return inner_->Position(); }
     int Length() override { return inner_->Length(); }
+    bool WatchPosition(std::function<void(int)> listener) override {
+        return inner_->WatchPosition(std::move(listener));
+    }
     bool SetChangeListener(std::function<void()> listener) override {
         return inner_->SetChangeListener([this, listener = std::move(listener)] {
             const PlayerState now = inner_->State();

@@ -45,6 +45,7 @@ constexpr int kRetryMs = 1000;     // after a player did not answer
 constexpr int kSilentMs = 5000;    // a player that answers nothing this long is not commanded
 constexpr int kConfirmMs = 1000;   // for a player to confirm play or pause
 constexpr int kSmoothMs = 300;     // a reading this far behind the clock does not move it back
+constexpr int kJustSentMs = 1000;  // a player sent somewhere tells the place before for this long
 constexpr int kRecoveredMs = 1000; // played this far past a silence, the player is over it
 constexpr int kDroppedMs = 3000;   // a fragment left this far before its end was not finished
 constexpr int kLeavingMs = 1000;   // how long a player being closed may take to leave the bus
@@ -138,6 +139,7 @@ void TWinamp::jumped(qint64 us) {
     if (!ours(reading_))
         return;
     reading_.positionUs = us;
+    heardPlaying_ = false; // the pace is judged anew from the first reading after a jump
     const int ms = static_cast<int>(std::min<qint64>(us / 1000, std::numeric_limits<int>::max()));
     if (mode_ == Mode::Playing)
         setBase(ms);
@@ -215,6 +217,12 @@ void TWinamp::setBase(int ms) {
     clock_.Set(qint64{ms} * 1000);
 }
 
+void TWinamp::sentTo(int ms) {
+    setBase(ms);
+    sentMs_ = ms;
+    sentAt_.start();
+}
+
 void TWinamp::refresh(bool force) {
     if (busy_)
         return; // a command under way reads the player itself
@@ -241,9 +249,18 @@ void TWinamp::refresh(bool force) {
     dirty_ = false;
     // The clock is trusted for longer each time the player agrees with it, up to the limit; a
     // player that does not (its sound only starting, a new pace) is looked at again soon.
-    const bool agrees = mode_ == Mode::Playing && ours(r) && r.status == kPlaying &&
-                        std::abs(r.positionUs - clock_.Now(true)) <= qint64{kAgreeMs} * 1000;
+    // The clock held back from stepping back stays a little ahead of the player for good: what
+    // bears it out then is that the player kept the pace since it was last heard.
+    const bool playing = mode_ == Mode::Playing && ours(r) && r.status == kPlaying;
+    auto near = [](qint64 us, qint64 expectedUs) {
+        return std::abs(us - expectedUs) <= qint64{kAgreeMs} * 1000;
+    };
+    const bool agrees = playing && (near(r.positionUs, clock_.Now(true)) ||
+                                    (heardPlaying_ && near(r.positionUs, heard_.Now(true))));
     lookMs_ = agrees ? std::min(lookMs_ * 2, timing_.refreshMs) : kSoonMs;
+    heardPlaying_ = playing;
+    heard_.SetRate(clock_.Rate(), false);
+    heard_.Set(r.positionUs);
     reading_ = r;
     // Heard well past where it fell silent: it got over the silence.
     if (wokenPlace_ && ours(r) && r.status == kPlaying &&
@@ -461,7 +478,7 @@ void TWinamp::seekPeer(int ms) {
     else
         peer_->command(QStringLiteral("Seek"), {QVariant::fromValue(us - reading_.positionUs)});
     reading_.positionUs = us;
-    setBase(ms);
+    sentTo(ms);
     if (mode_ == Mode::Paused)
         heldPos_ = ms; // some players report the old place until they play again
 }
@@ -540,6 +557,7 @@ bool TWinamp::SetSpeed(double speed) {
     if (mode_ == Mode::Playing)
         setBase(currentPosition());
     clock_.SetRate(speed, false);
+    heardPlaying_ = false;
     lookMs_ = kSoonMs;
     arm();
     return true;
@@ -558,6 +576,7 @@ void TWinamp::Load(const QString& path) {
     stopPos_ = 0;
     lengthUs_ = -1;
     heldPos_.reset();
+    heardPlaying_ = false;
     wokenPlace_.reset();
     leftEarly_.invalidate();
     leftAt_.reset();
@@ -581,7 +600,7 @@ void TWinamp::Play() {
     case Mode::Paused:
         if (commandAndAwait(QStringLiteral("Play"), kPlaying)) {
             mode_ = Mode::Playing;
-            setBase(heldPos_ ? *heldPos_ : static_cast<int>(reading_.positionUs / 1000));
+            sentTo(heldPos_ ? *heldPos_ : static_cast<int>(reading_.positionUs / 1000));
             heldPos_.reset();
         }
         return;
@@ -603,7 +622,7 @@ void TWinamp::startStopped() {
         peer_->setPosition(r->trackId, qint64(target) * 1000);
     if (commandAndAwait(QStringLiteral("Play"), kPlaying)) {
         mode_ = Mode::Playing;
-        setBase(target);
+        sentTo(target);
     }
 }
 
@@ -615,12 +634,24 @@ void TWinamp::Pause() {
         return;
     const Busy busy(busy_, [this] { settled(); });
     if (mode_ == Mode::Playing) {
-        if (commandAndAwait(QStringLiteral("Pause"), kPaused))
+        // Paused just after it was sent somewhere, a player may count what its output still held
+        // as played (audacious: half a second), and its readings until then are of the place
+        // before: the fragment stays where it was sent, on by the time since.
+        const std::optional<int> sent =
+            sentAt_.isValid() && sentAt_.elapsed() < kJustSentMs
+                ? std::optional<int>(static_cast<int>(
+                      carriedPosition(qint64{sentMs_} * 1000, sentAt_.elapsed(), clock_.Rate()) /
+                      1000))
+                : std::nullopt;
+        if (commandAndAwait(QStringLiteral("Pause"), kPaused)) {
             mode_ = Mode::Paused;
+            if (sent && ours(reading_) && std::abs(reading_.positionUs / 1000 - *sent) > kSmoothMs)
+                heldPos_ = *sent;
+        }
     } else if (mode_ == Mode::Paused) {
         if (commandAndAwait(QStringLiteral("Play"), kPlaying)) {
             mode_ = Mode::Playing;
-            setBase(heldPos_ ? *heldPos_ : static_cast<int>(reading_.positionUs / 1000));
+            sentTo(heldPos_ ? *heldPos_ : static_cast<int>(reading_.positionUs / 1000));
             heldPos_.reset();
         }
     }

@@ -96,6 +96,7 @@ private:
     int lengthMs() const;
     int currentPosition() const;
     void setBase(int ms);
+    void sentTo(int ms); // the clock starts where a command sent the player
 
     Timing timing_;
     SessionBus& bus_;
@@ -115,8 +116,12 @@ private:
     qint64 lengthUs_ = -1;       // as the player last told it for the fragment
     std::optional<int> heldPos_; // a seek target while paused, until the player plays again
 
-    PeerReading reading_; // the last answer, kept while the player is only late
-    PositionClock clock_; // the playing position between readings
+    PeerReading reading_;       // the last answer, kept while the player is only late
+    PositionClock clock_;       // the playing position between readings
+    PositionClock heard_;       // the player's own place when last read, carried on by the clock
+    bool heardPlaying_ = false; // ...and it was playing the fragment then
+    int sentMs_ = 0;            // where a command last sent the player
+    QElapsedTimer sentAt_;      // ...and when
     QElapsedTimer readAt_;
     bool dirty_ = true;
     QElapsedTimer failedAt_;        // the last question left unanswered
