@@ -98,6 +98,16 @@ protected:
         winamp.reset();
         EXPECT_TRUE(waitForNoPlayers()) << "the player was not closed";
     }
+    // Sixteen seconds of tone, played past the start that the test sound server holds back (its
+    // first two seconds): from then on it plays steadily.
+    void playSteadily() {
+        const QString sixteen = dir.path() + "/sixteen.mp3";
+        writeFile(sixteen, readFile(toneMp3()).repeated(16));
+        winamp->Load(sixteen);
+        winamp->Play();
+        ASSERT_EQ(winamp->Status(), 1);
+        ASSERT_TRUE(waitUntil([&] { return winamp->Position() >= 3000; }, 10000));
+    }
 
     QTemporaryDir dir;
     QString program;
@@ -396,13 +406,7 @@ TEST_P(ExternalPlayer, APauseAndAJumpMadeOnThePlayerItselfAreToldAndMirrored) {
 }
 
 TEST_P(ExternalPlayer, APausedOrStoppedPlayerIsNotAskedAndAPlayingOneSeldom) {
-    const QString sixteen = dir.path() + "/sixteen.mp3";
-    writeFile(sixteen, readFile(toneMp3()).repeated(16));
-    winamp->Load(sixteen);
-    winamp->Play();
-    ASSERT_EQ(winamp->Status(), 1);
-    // The test sound server holds back its first two seconds: from then on it plays steadily.
-    ASSERT_TRUE(waitUntil([&] { return winamp->Position() >= 3000; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(playSteadily());
     // Asked for its state, place and length as often as a polling timer would ask.
     auto readingsWhileAsked = [&](int ms) {
         bus.readings = 0;
@@ -424,12 +428,7 @@ TEST_P(ExternalPlayer, APausedOrStoppedPlayerIsNotAskedAndAPlayingOneSeldom) {
 }
 
 TEST_P(ExternalPlayer, APlayerToldALittleBehindTheClockIsStillReadSeldom) {
-    const QString sixteen = dir.path() + "/sixteen.mp3";
-    writeFile(sixteen, readFile(toneMp3()).repeated(16));
-    winamp->Load(sixteen);
-    winamp->Play();
-    ASSERT_EQ(winamp->Status(), 1);
-    ASSERT_TRUE(waitUntil([&] { return winamp->Position() >= 3000; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(playSteadily());
     // From now on the player tells where it is a fifth of a second late, as one does that tells
     // where its sound is heard: the clock, which does not step back for so little, stays ahead of
     // it for good, but the player keeps the pace, and that bears the clock out.
