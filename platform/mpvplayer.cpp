@@ -220,9 +220,9 @@ void MpvPlayer::handle(const mpv_event& event) {
             notify();
         } else if (event.reply_userdata == kPositionWatch && prop->format == MPV_FORMAT_DOUBLE &&
                    moved_ && mode_ == Mode::Playing && open_) {
-            // Only forward, as Position reads it.
+            // Only forward, as Position reads it; the engine has just told it.
             timePos_ = std::max(timePos_, *static_cast<const double*>(prop->data));
-            moved_(Position());
+            moved_(knownPosition());
         }
         break;
     }
@@ -717,15 +717,19 @@ PlayerState MpvPlayer::State() {
 }
 
 int MpvPlayer::Position() {
+    // Only playback moves the position, and only forward: a paused engine still nudges it as
+    // its output latency settles, and after a seek it reports a little before the target for a
+    // while, neither of which a device that stands where it was sent shows.
+    if (open_ && mode_ == Mode::Playing && !(eof_ || ended_ || pastEnd_))
+        timePos_ = std::max(timePos_, readDouble("time-pos", timePos_));
+    return knownPosition();
+}
+
+int MpvPlayer::knownPosition() {
     if (!open_)
         return 0;
     if (eof_ || ended_ || pastEnd_)
         return Length();
-    // Only playback moves the position, and only forward: a paused engine still nudges it as
-    // its output latency settles, and after a seek it reports a little before the target for a
-    // while, neither of which a device that stands where it was sent shows.
-    if (mode_ == Mode::Playing)
-        timePos_ = std::max(timePos_, readDouble("time-pos", timePos_));
     return toMs(timePos_);
 }
 

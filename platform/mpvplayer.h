@@ -75,6 +75,7 @@ private:
     double readDouble(const char* name, double fallback);
     bool applyFilters(bool even, double speed);
     void notify() const;
+    int knownPosition(); // the position as last read or told, without asking the engine
 
     const MpvLibrary* lib_ = nullptr;
     mpv_handle* mpv_ = nullptr;

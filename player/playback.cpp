@@ -178,17 +178,17 @@ void Playback::scheduleNextTick() {
     }
     const TickInfo now{PlayerState::Playing, backend.Position(), backend.Length()};
     const int due = view_->NextVisibleChange(now);
+    if (due < 0) {
+        watchPosition(false);
+        return;
+    }
     // The built-in player's place moves on in steps, a block of sound at a time: the tick comes
     // with the step that reaches the change, where a timer would come early and look again.
-    const bool told = due >= 0 && &backend == mediaPlayer_.get() && watchPosition(true);
-    if (!told)
-        watchPosition(false);
-    if (due < 0)
-        return;
-    if (told) {
+    if (&backend == mediaPlayer_.get() && watchPosition(true)) {
         dueAt_ = due;
         return;
     }
+    watchPosition(false);
     // Book time passes speed times faster than the clock.
     qint64 wait =
         std::max<qint64>((qint64{due} - now.position) * kNormalSpeed / speed_, 0) + kDueMarginMs;

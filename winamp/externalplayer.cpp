@@ -223,6 +223,13 @@ void TWinamp::sentTo(int ms) {
     sentAt_.start();
 }
 
+std::optional<int> TWinamp::justSentPlace() const {
+    if (!sentAt_.isValid() || sentAt_.elapsed() >= kJustSentMs)
+        return std::nullopt;
+    const qint64 us = carriedPosition(qint64{sentMs_} * 1000, sentAt_.elapsed(), clock_.Rate());
+    return static_cast<int>(us / 1000);
+}
+
 void TWinamp::refresh(bool force) {
     if (busy_)
         return; // a command under way reads the player itself
@@ -637,12 +644,7 @@ void TWinamp::Pause() {
         // Paused just after it was sent somewhere, a player may count what its output still held
         // as played (audacious: half a second), and its readings until then are of the place
         // before: the fragment stays where it was sent, on by the time since.
-        const std::optional<int> sent =
-            sentAt_.isValid() && sentAt_.elapsed() < kJustSentMs
-                ? std::optional<int>(static_cast<int>(
-                      carriedPosition(qint64{sentMs_} * 1000, sentAt_.elapsed(), clock_.Rate()) /
-                      1000))
-                : std::nullopt;
+        const std::optional<int> sent = justSentPlace();
         if (commandAndAwait(QStringLiteral("Pause"), kPaused)) {
             mode_ = Mode::Paused;
             if (sent && ours(reading_) && std::abs(reading_.positionUs / 1000 - *sent) > kSmoothMs)

@@ -96,7 +96,8 @@ private:
     int lengthMs() const;
     int currentPosition() const;
     void setBase(int ms);
-    void sentTo(int ms); // the clock starts where a command sent the player
+    void sentTo(int ms);                      // the clock starts where a command sent the player
+    std::optional<int> justSentPlace() const; // where it is by now, within a second of that
 
     Timing timing_;
     SessionBus& bus_;
