@@ -233,14 +233,13 @@ std::optional<int> TWinamp::justSentPlace() const {
 void TWinamp::refresh(bool force) {
     if (busy_)
         return; // a command under way reads the player itself
-    struct Rearm {
-        TWinamp& winamp;
-        ~Rearm() { winamp.arm(); }
-    } rearm{*this};
     if (!usable()) {
         noticeLoss();
+        arm();
         return;
     }
+    // Nothing read, nothing the next look depends on changed: the one armed stands. (A tick
+    // asks several times; restarting the timer each time was most of what a tick cost.)
     if (!force && !dirty_ && readAt_.isValid() &&
         (mode_ != Mode::Playing || readAt_.elapsed() < lookMs_))
         return;
@@ -248,6 +247,10 @@ void TWinamp::refresh(bool force) {
     // command still asks unless the player has been silent for long.
     if (failedAt_.isValid() && failedAt_.elapsed() < kRetryMs && (!force || !answering()))
         return;
+    struct Rearm {
+        TWinamp& winamp;
+        ~Rearm() { winamp.arm(); }
+    } rearm{*this};
     const PeerReading r = ask();
     readAt_.restart();
     // No answer says nothing about the player: the last reading stands and the clock goes on.
