@@ -3,13 +3,15 @@
 # while it plays a generated book of one-minute fragments, beside `mpv --no-video` playing the same
 # files to the same sound server in the same run, and beside a second player that plays the same
 # book through an external player (mpv with its MPRIS plug-in, EXTERNAL), whose cost is the two
-# processes together. Run through `scripts/dev.sh bench`, which provides a display, a silent
-# PulseAudio sink and a session bus.
+# processes together; and beside a bare window that shows only what the player's window shows of a
+# playing fragment (bench/display-floor.cpp), the least any window showing it costs. Run through
+# `scripts/dev.sh bench`, which provides a display, a silent PulseAudio sink and a session bus.
 #   playback-cpu.sh PLAYER [SECONDS] [EXTERNAL]
 set -euo pipefail
 player="$1"
 seconds="${2:-60}"
 external="${3:-$(cd "$(dirname "$0")/.." && pwd)/tests/peers/mpv-idle}"
+floor_program="$(dirname "$player")/display-floor-bench"
 warmup=3
 work="$(mktemp -d /tmp/ortavina-bench.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
@@ -49,6 +51,8 @@ mpv --no-config --no-video --really-quiet "$work"/book/mp3/01/*.mp3 >/dev/null 2
 mpv_pid=$!
 ( cd "$work/book-external" && XDG_CONFIG_HOME="$work/config" exec "$player" ) >/dev/null 2>&1 &
 outer_pid=$!
+"$floor_program" 60 >/dev/null 2>&1 &
+floor_pid=$!
 # The external player is started by the player, detached: find it by its command line, among
 # those on this run's session bus (others may run the same program on the machine).
 peer_pid=""
@@ -68,13 +72,15 @@ sleep 2
 p0=$(cpu_ticks "$player_pid"); m0=$(cpu_ticks "$mpv_pid")
 pw0=$(switches "$player_pid"); mw0=$(switches "$mpv_pid")
 o0=$(cpu_ticks "$outer_pid"); e0=$( [ -n "$peer_pid" ] && cpu_ticks "$peer_pid" || echo 0)
+f0=$(cpu_ticks "$floor_pid")
 sleep "$seconds"
 p1=$(cpu_ticks "$player_pid"); m1=$(cpu_ticks "$mpv_pid")
 pw1=$(switches "$player_pid"); mw1=$(switches "$mpv_pid")
 o1=$(cpu_ticks "$outer_pid"); e1=$( [ -n "$peer_pid" ] && cpu_ticks "$peer_pid" || echo 0)
+f1=$(cpu_ticks "$floor_pid")
 pk=$(peak_kib "$player_pid"); mk=$(peak_kib "$mpv_pid")
-kill "$player_pid" "$mpv_pid" "$outer_pid"
-wait "$player_pid" "$mpv_pid" "$outer_pid" 2>/dev/null || true
+kill "$player_pid" "$mpv_pid" "$outer_pid" "$floor_pid"
+wait "$player_pid" "$mpv_pid" "$outer_pid" "$floor_pid" 2>/dev/null || true
 [ -n "$peer_pid" ] && kill "$peer_pid" 2>/dev/null || true
 
 awk -v p=$((p1 - p0)) -v m=$((m1 - m0)) -v pk="$pk" -v mk="$mk" -v t="$ticks_per_second" \
@@ -87,12 +93,16 @@ if [ -z "$peer_pid" ]; then
   echo "external back-end: the external player never started" >&2
   exit 1
 fi
-awk -v p=$((p1 - p0)) -v o=$((o1 - o0)) -v e=$((e1 - e0)) -v t="$ticks_per_second" 'BEGIN {
+awk -v p=$((p1 - p0)) -v o=$((o1 - o0)) -v e=$((e1 - e0)) -v f=$((f1 - f0)) -v t="$ticks_per_second" 'BEGIN {
   printf "external back-end: ortavina cpu %.2f s + external player cpu %.2f s = %.2f s\n",
          o / t, e / t, (o + e) / t
   printf "cpu ratio (external back-end / built-in back-end) %.2f\n", (p > 0 ? (o + e) / p : 0)
-  printf "own cpu ratio (ortavina / the external player it drives) %.2f\n", (e > 0 ? o / e : 0) }'
+  printf "own cpu ratio (ortavina / the external player it drives) %.2f\n", (e > 0 ? o / e : 0)
+  printf "a bare window showing the same: cpu %.2f s, %.2f of the external player\n",
+         f / t, (e > 0 ? f / e : 0) }'
 summary() { if [ -n "${ORTAVINA_BENCH_SUMMARY:-}" ]; then cat >>"$ORTAVINA_BENCH_SUMMARY"; else cat; fi; }
 awk -v p=$((p1 - p0)) -v m=$((m1 - m0)) -v pk="$pk" -v mk="$mk" -v o=$((o1 - o0)) -v e=$((e1 - e0)) 'BEGIN {
   printf "bench: cpu_ratio %.2f\nbench: memory_ratio %.2f\nbench: external_own_cpu_share %.2f\n",
          (m > 0 ? p / m : 0), (mk > 0 ? pk / mk : 0), (e > 0 ? o / e : 0) }' | summary
+awk -v e=$((e1 - e0)) -v f=$((f1 - f0)) 'BEGIN {
+  printf "bench: external_display_floor_share %.2f\n", (e > 0 ? f / e : 0) }' | summary
