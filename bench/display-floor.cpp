@@ -4,18 +4,17 @@
 // fragment of SECONDS. Nothing else runs: no player, no bus.
 // bench/playback-cpu.sh measures it beside the player that drives an external player.
 //   display-floor-bench [SECONDS]
+#include "player/timetext.h"
 #include "windows/trackbar.h"
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QStyle>
-#include <QStyleOptionSlider>
-#include <QTime>
 #include <QTimer>
 #include <QWidget>
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -43,30 +42,16 @@ public:
 private:
     static constexpr int kSteps = 1000;
 
-    int pixel(qint64 ms) const {
-        QStyleOptionSlider option;
-        option.initFrom(&bar_);
-        const int span = bar_.width() - bar_.style()->pixelMetric(QStyle::PM_SliderLength, &option);
-        return QStyle::sliderPositionFromValue(0, kSteps, value(ms), span);
-    }
-    int value(qint64 ms) const { return static_cast<int>(ms % lengthMs_ * kSteps / lengthMs_); }
-
-    void showAt(qint64 ms) {
-        bar_.setValue(value(ms));
-        time_.setText(QTime(0, 0).addMSecs(static_cast<int>(ms % lengthMs_)).toString("mm:ss"));
-        // The next change: the next second, or the first step of the bar that moves the thumb.
-        qint64 due = (ms / 1000 + 1) * 1000;
-        const int now = pixel(ms);
-        for (qint64 step = value(ms) + 1; step <= kSteps; ++step) {
-            const qint64 at = ms / lengthMs_ * lengthMs_ + (step * lengthMs_ + kSteps - 1) / kSteps;
-            if (at >= due)
-                break;
-            if (pixel(at) != now) {
-                due = at;
-                break;
-            }
-        }
-        timer_.start(static_cast<int>(due - clock_.elapsed() > 0 ? due - clock_.elapsed() : 0));
+    // The same display and the same schedule as the main window's (TForm1::ShowTick and
+    // NextVisibleChange).
+    void showAt(qint64 elapsed) {
+        const int length = static_cast<int>(lengthMs_);
+        const int ms = static_cast<int>(elapsed % lengthMs_);
+        bar_.setValue(ortavina::scaled(ms, kSteps, length));
+        time_.setText(ortavina::formatTime(ms));
+        const long long due = std::min<long long>(
+            (ms / 1000 + 1) * 1000, ortavina::nextBarPixelAt(ms, length, kSteps, bar_.width()));
+        timer_.start(static_cast<int>(std::max<long long>(due - ms, 0)));
     }
 
     qint64 lengthMs_;

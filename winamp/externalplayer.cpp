@@ -238,8 +238,8 @@ void TWinamp::refresh(bool force) {
         arm();
         return;
     }
-    // Nothing read, nothing the next look depends on changed: the one armed stands. (A tick
-    // asks several times; restarting the timer each time was most of what a tick cost.)
+    // Nothing read, nothing the next look depends on changed: the look armed stands (a tick asks
+    // several times, and each would restart the timer for the same moment).
     if (!force && !dirty_ && readAt_.isValid() &&
         (mode_ != Mode::Playing || readAt_.elapsed() < lookMs_))
         return;
