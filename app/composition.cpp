@@ -225,6 +225,8 @@ void Program::wireListening() {
     QObject::connect(session, &BookSession::bookmarkResumed, listening,
                      [listening](const QString& caption) { listening->Announce(caption); });
     QObject::connect(listening, &Listening::unspoken, form, &TForm1::Notify);
+    QObject::connect(playback, &Playback::soundLost, listening,
+                     [listening] { listening->Announce(texts::SoundLost); });
 }
 
 void Program::showListening() {

@@ -40,6 +40,11 @@ public:
     // An external program that has left (closed or ended): it plays nothing more; State is
     // Stopped and Position where it was last known to be.
     virtual bool Gone() const { return false; }
+    // The built-in player's sound output failed or went away (no sound server, its last output
+    // gone): nothing is heard. What played is paused where it was heard, never taken for played
+    // out; it plays on by itself when the output comes back soon after, and Play (or Pause's
+    // resume) tries the output again and plays once it is back. An external player has its own.
+    virtual bool OutputLost() const { return false; }
     // An external program's own volume, 0..65535. The built-in player has none: its volume is
     // the system's.
     virtual void SetVolume(int volume) {}

@@ -32,6 +32,7 @@ Loaded load() {
     ok = ok && resolveSymbol(handle, "mpv_unobserve_property", l.unobserve_property, why);
     ok = ok && resolveSymbol(handle, "mpv_command", l.command, why);
     ok = ok && resolveSymbol(handle, "mpv_command_node", l.command_node, why);
+    ok = ok && resolveSymbol(handle, "mpv_command_async", l.command_async, why);
     ok = ok && resolveSymbol(handle, "mpv_wait_event", l.wait_event, why);
     ok = ok && resolveSymbol(handle, "mpv_set_wakeup_callback", l.set_wakeup_callback, why);
     ok = ok && resolveSymbol(handle, "mpv_error_string", l.error_string, why);

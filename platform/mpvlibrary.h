@@ -23,6 +23,7 @@ struct MpvLibrary {
     decltype(&::mpv_unobserve_property) unobserve_property = nullptr;
     decltype(&::mpv_command) command = nullptr;
     decltype(&::mpv_command_node) command_node = nullptr;
+    decltype(&::mpv_command_async) command_async = nullptr;
     decltype(&::mpv_wait_event) wait_event = nullptr;
     decltype(&::mpv_set_wakeup_callback) set_wakeup_callback = nullptr;
     decltype(&::mpv_error_string) error_string = nullptr;

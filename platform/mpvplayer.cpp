@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <clocale>
@@ -24,6 +25,11 @@ namespace {
 constexpr int kLoadTimeoutMs = 10000;
 constexpr int kRestartTimeoutMs = 3000;
 constexpr uint64_t kPositionWatch = 1; // the observation of the position, told apart by this
+constexpr uint64_t kOutputWatch = 2;   // ...and of the sound output
+// Without an output the engine plays on into its silent one: what played waits, paused, and the
+// output is tried again every two seconds for a minute; after that Play tries it.
+constexpr int kOutputRetryMs = 2000;
+constexpr int kResumeWithinMs = 60000;
 
 int toMs(double seconds) {
     const long long ms = std::llround(seconds * 1000.0);
@@ -120,6 +126,12 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
         {"input-vo-keyboard", "no"},
         {"vid", "no"},
         {"audio-display", "no"},
+        // The desktop's sound server (PulseAudio, or PipeWire through its PulseAudio service),
+        // else the sound card. Nothing else: the engine's other outputs fail in ways of their
+        // own when the server goes (SDL's crashes the program). With neither open the engine
+        // plays into its silent output, which is seen (current-ao) and handled as a lost output.
+        {"ao", "pulse,alsa"},
+        {"audio-fallback-to-null", "yes"},
         {"idle", "yes"},
         {"keep-open", "yes"},
         {"pause", "yes"},
@@ -153,6 +165,10 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
     // every block of sound.
     lib_->observe_property(mpv_, 0, "duration", MPV_FORMAT_DOUBLE);
     lib_->observe_property(mpv_, 0, "eof-reached", MPV_FORMAT_FLAG);
+    lib_->observe_property(mpv_, kOutputWatch, "current-ao", MPV_FORMAT_STRING);
+    retry_ = new QTimer(this);
+    retry_->setInterval(kOutputRetryMs);
+    connect(retry_, &QTimer::timeout, this, &MpvPlayer::retryOutput);
     lib_->set_wakeup_callback(mpv_, &MpvPlayer::wakeup, this);
 }
 
@@ -192,6 +208,13 @@ void MpvPlayer::drainEvents() {
 }
 
 void MpvPlayer::handle(const mpv_event& event) {
+    if (event.event_id == MPV_EVENT_PROPERTY_CHANGE && event.reply_userdata == kOutputWatch) {
+        // Between outputs the engine has none (no name): only its silent one means none opened.
+        const auto* prop = static_cast<const mpv_event_property*>(event.data);
+        if (prop->format == MPV_FORMAT_STRING)
+            outputChanged(std::strcmp(*static_cast<char* const*>(prop->data), "null") == 0);
+        return;
+    }
     if (ahead_.id >= 0)
         noteAhead(event);
     if (nextId_ >= 0 && entryId(event) == nextId_) {
@@ -608,6 +631,7 @@ bool MpvPlayer::takeQueued(const QString& path) {
 
 void MpvPlayer::Load(const QString& path) {
     const Notifier done(*this);
+    forgetResume();
     // The previous file is closed first, so a failed open leaves nothing open.
     open_ = false;
     path_ = path;
@@ -661,6 +685,10 @@ void MpvPlayer::Play() {
         loadPaused(path_);
     else if (eof_ || pastEnd_ || Position() >= Length())
         seekTo(0); // at the end, playing starts the fragment again
+    if (outputLost_) {
+        awaitOutput();
+        return;
+    }
     setPaused(false);
     mode_ = Mode::Playing;
     startupStep("playing");
@@ -676,6 +704,10 @@ void MpvPlayer::Pause() {
         mode_ = Mode::Paused;
         break;
     case PlayerState::Paused:
+        if (outputLost_) {
+            awaitOutput();
+            break;
+        }
         setPaused(false);
         mode_ = Mode::Playing;
         break;
@@ -687,6 +719,7 @@ void MpvPlayer::Pause() {
 void MpvPlayer::Stop() {
     const Notifier done(*this);
     requireOpen();
+    forgetResume();
     setPaused(true);
     refreshPosition();
     mode_ = Mode::Stopped;
@@ -695,6 +728,7 @@ void MpvPlayer::Stop() {
 void MpvPlayer::Seek(int ms) {
     const Notifier done(*this);
     requireOpen();
+    forgetResume();
     setPaused(true);
     mode_ = Mode::Stopped;
     seekTo(ms);
@@ -731,6 +765,54 @@ int MpvPlayer::knownPosition() {
     if (eof_ || ended_ || pastEnd_)
         return Length();
     return toMs(timePos_);
+}
+
+void MpvPlayer::outputChanged(bool lost) {
+    if (lost == outputLost_)
+        return;
+    outputLost_ = lost;
+    if (lost) {
+        // Nothing is heard from here on: the fragment waits where the sound stopped, instead of
+        // running on into silence to its end.
+        if (open_ && mode_ == Mode::Playing) {
+            setPaused(true);
+            refreshPosition();
+            mode_ = Mode::Paused;
+            awaitOutput();
+        }
+    } else {
+        retry_->stop();
+        if (std::exchange(resumeWhenBack_, false) && open_ && mode_ == Mode::Paused) {
+            setPaused(false);
+            mode_ = Mode::Playing;
+        }
+    }
+    notify();
+}
+
+void MpvPlayer::awaitOutput() {
+    mode_ = Mode::Paused;
+    resumeWhenBack_ = true;
+    waitingForOutput_.start();
+    retry_->start();
+    retryOutput();
+}
+
+void MpvPlayer::retryOutput() {
+    if (!resumeWhenBack_ || waitingForOutput_.elapsed() > kResumeWithinMs) {
+        forgetResume();
+        return;
+    }
+    // Asked without waiting: a sound server that hangs must not hold the windows. The answer
+    // comes as a change of the output's name.
+    const char* reload[] = {"ao-reload", nullptr};
+    lib_->command_async(mpv_, 0, reload);
+}
+
+void MpvPlayer::forgetResume() {
+    resumeWhenBack_ = false;
+    if (retry_)
+        retry_->stop();
 }
 
 int MpvPlayer::Length() {

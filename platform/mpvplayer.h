@@ -3,11 +3,13 @@
 #include "platform/backend.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <atomic>
 #include <functional>
 
+class QTimer;
 struct mpv_handle;
 struct mpv_event;
 
@@ -46,6 +48,7 @@ public:
     void SetEvenVoice(bool on) override;
     void SetFadeLevel(double level) override;
     void PrepareNext(const QString& path) override;
+    bool OutputLost() const override { return outputLost_; }
 
     // Starts opening, paused, the file the first Load will most likely ask for, so that the
     // engine works on it while the windows are built. Only before the first Load; a Load of
@@ -76,6 +79,10 @@ private:
     bool applyFilters(bool even, double speed);
     void notify() const;
     int knownPosition(); // the position as last read or told, without asking the engine
+    void outputChanged(bool lost);
+    void awaitOutput(); // plays once the output is back
+    void retryOutput();
+    void forgetResume();
 
     const MpvLibrary* lib_ = nullptr;
     mpv_handle* mpv_ = nullptr;
@@ -97,6 +104,11 @@ private:
     double speed_ = 1.0;
     bool even_ = false;
     double fadeLevel_ = 1.0;
+    // No output: what was asked to play is paused and tries the output again for a while.
+    bool outputLost_ = false;
+    bool resumeWhenBack_ = false;
+    QElapsedTimer waitingForOutput_;
+    QTimer* retry_ = nullptr;
     // The next file, in the engine's playlist behind the open one: at the open one's end the
     // engine goes on into it with its output kept, and the Load that follows takes it over.
     QString next_;

@@ -260,7 +260,14 @@ void Playback::Play() {
     if (Backend().State() != PlayerState::Playing) {
         setPlayRequested(1);
         Backend().Play();
+        tellIfSilent();
     }
+}
+
+void Playback::tellIfSilent() {
+    outputLostNoticed_ = Backend().OutputLost();
+    if (outputLostNoticed_)
+        emit soundLost();
 }
 
 void Playback::Pause() {
@@ -317,6 +324,7 @@ bool Playback::TogglePlay() {
     }
     Backend().Play();
     view_->ShowTransport(TransportButton::Play);
+    tellIfSilent();
     return false;
 }
 
@@ -433,6 +441,15 @@ void Playback::Timer1Timer() {
         view_->ShowTransport(TransportButton::Stop);
         host_->SetBookmark();
         host_->PeerLost();
+    }
+    if (backend.OutputLost() != outputLostNoticed_) {
+        // The sound went or came back: the transport shows whether the book plays or waits.
+        outputLostNoticed_ = backend.OutputLost();
+        if (isActive(backend.State()))
+            view_->ShowTransport(backend.State() == PlayerState::Playing ? TransportButton::Play
+                                                                         : TransportButton::Pause);
+        if (outputLostNoticed_)
+            emit soundLost();
     }
     if (const PlayerState state = backend.State(); state != noticedState_) {
         noticedState_ = state;

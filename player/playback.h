@@ -168,6 +168,9 @@ signals:
     void evenVoiceChanged();
     // Availability() changed.
     void availabilityChanged();
+    // Nothing can be heard: the built-in player's sound output failed or went away, and what
+    // played waits, paused. Told once when it happens, and again when Play finds it still so.
+    void soundLost();
 
 private:
     void HaltWithBookmark();
@@ -186,6 +189,7 @@ private:
     void applySpeed();
     void applyEvenVoice();
     void setAvailability(TransportAvailability availability);
+    void tellIfSilent();
     friend class TimerPause;
 
     PlaybackHost* host_ = nullptr;
@@ -211,6 +215,7 @@ private:
     bool winampNotifies_ = false; // the external player does
     PlayerState noticedState_ = PlayerState::NotReady;
     bool peerLossTold_ = false; // the external player's leaving was marked and told
+    bool outputLostNoticed_ = false;
     int wantedSpeed_ = 10;
     bool wantedEven_ = false;
     int speed_ = 10;

@@ -18,6 +18,8 @@ inline const QString DeleteBookmarkQuestion = QStringLiteral("Удалить з�
 inline const QString SettingsCaption = QStringLiteral("Настройка");
 inline const QString WinampDisabled = QStringLiteral("Поддержка Winamp отключена");
 inline const QString WinampLost = QStringLiteral("Связь с Winamp потеряна");
+inline const QString SoundLost = QStringLiteral(
+    "Нет звука: устройство вывода недоступно. Книга на паузе и продолжится, когда звук вернётся");
 inline const QString PageTooLarge =
     QStringLiteral("Страница %1 слишком велика, чтобы её показать.");
 inline const QString CantLocateFile = QStringLiteral("Can't locate file: ");
