@@ -40,6 +40,8 @@ namespace {
 // Long enough for a busy server, short enough that a stuck one does not freeze the window.
 constexpr int kConnectTimeoutMs = 2000;
 constexpr int kReplyTimeoutMs = 1000;
+// A server that went away is looked for again at most this often, when the volume is next asked.
+constexpr int kReconnectEveryMs = 2000;
 
 class LoopLock {
 public:
@@ -92,6 +94,9 @@ struct PulseCallbacks {
                                                                   PA_SUBSCRIPTION_MASK_SERVER);
             if (pa_operation* op = pa_context_subscribe(c, mask, nullptr, nullptr))
                 pa_operation_unref(op);
+            // Back after the server went away: the volume is read again.
+            if (self->reconnecting_.exchange(false))
+                self->changed();
         }
         // Wakes the constructor's wait, and any request waiting on a connection that failed.
         pa_threaded_mainloop_signal(self->loop_, 0);
@@ -137,20 +142,11 @@ PulseMixer::PulseMixer(const QByteArray& server, QObject* parent) : Mixer(parent
     loop_ = pa_threaded_mainloop_new();
     if (!loop_)
         return;
-    pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Ортавина");
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "ortavina");
-    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Ортавина", props);
-    pa_proplist_free(props);
-    if (!context_)
-        return;
-    pa_context_set_state_callback(context_, &PulseCallbacks::state, this);
-    pa_context_set_subscribe_callback(context_, &PulseCallbacks::event, this);
-    // Never start a server of our own: without one the volume is simply not available.
-    if (pa_context_connect(context_, server.isEmpty() ? nullptr : server.constData(),
-                           PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return;
-    if (pa_threaded_mainloop_start(loop_) < 0)
+    server_ = server;
+    const bool connecting = connectContext();
+    // The loop runs even when no server answered: a later call looks for one again on it.
+    running_ = context_ && pa_threaded_mainloop_start(loop_) >= 0;
+    if (!connecting || !running_)
         return;
 
     // The first reading follows at once, so wait here until the connection has settled.
@@ -163,6 +159,39 @@ PulseMixer::PulseMixer(const QByteArray& server, QObject* parent) : Mixer(parent
         pa_threaded_mainloop_wait(loop_);
     if (timer)
         pa_threaded_mainloop_get_api(loop_)->time_free(timer);
+}
+
+bool PulseMixer::connectContext() {
+    lastConnect_.start();
+    pa_proplist* props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Ортавина");
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "ortavina");
+    context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(loop_), "Ортавина", props);
+    pa_proplist_free(props);
+    if (!context_)
+        return false;
+    pa_context_set_state_callback(context_, &PulseCallbacks::state, this);
+    pa_context_set_subscribe_callback(context_, &PulseCallbacks::event, this);
+    // Never start a server of our own: without one the volume is simply not available.
+    return pa_context_connect(context_, server_.isEmpty() ? nullptr : server_.constData(),
+                              PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+}
+
+// With the loop locked: a connection the server dropped (it was restarted, or had not started
+// yet) is made anew, without waiting for it; the volume follows once it stands.
+void PulseMixer::reconnectIfGone() {
+    if (!running_ || (context_ && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))) ||
+        (lastConnect_.isValid() && lastConnect_.elapsed() < kReconnectEveryMs))
+        return;
+    if (context_) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+    reconnecting_ = true;
+    connectContext();
 }
 
 PulseMixer::~PulseMixer() {
@@ -241,9 +270,10 @@ std::optional<PulseMixer::Sink> PulseMixer::defaultSink() {
 }
 
 std::optional<int> PulseMixer::GetMixerVolume() {
-    if (!context_)
+    if (!loop_)
         return std::nullopt;
     LoopLock lock(loop_);
+    reconnectIfGone();
     const std::optional<Sink> sink = defaultSink();
     if (!sink)
         return std::nullopt;
@@ -253,9 +283,10 @@ std::optional<int> PulseMixer::GetMixerVolume() {
 }
 
 bool PulseMixer::SetMixerVolume(int v) {
-    if (!context_)
+    if (!loop_)
         return false;
     LoopLock lock(loop_);
+    reconnectIfGone();
     const std::optional<Sink> sink = defaultSink();
     if (!sink)
         return false;

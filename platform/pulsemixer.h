@@ -3,6 +3,7 @@
 #include "platform/mixer.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <atomic>
 #include <cstdint>
@@ -17,8 +18,10 @@ namespace ortavina {
 // The default output's volume on a PulseAudio (or PipeWire) sound server. One connection is
 // made when the object is built and kept; libpulse runs it on its own thread, and change
 // events are handed to this object's thread as MixerChanged. Without a server every call fails
-// at once; a server that stops answering fails a call after a second; a server that goes away
-// leaves every later call failing. There is no reconnection.
+// at once; a server that stops answering fails a call after a second. A server that went away
+// (or was not there at first) is connected to again when the volume is next asked, at most every
+// two seconds and without waiting: calls fail until the connection stands, and MixerChanged then
+// tells that the volume can be read again.
 class PulseMixer final : public Mixer {
     Q_OBJECT
 public:
@@ -39,6 +42,8 @@ private:
     struct Sink;
     friend struct PulseCallbacks;
 
+    bool connectContext();
+    void reconnectIfGone();
     bool ready() const;
     bool await(pa_operation* op, int timeoutMs);
     std::optional<Sink> defaultSink();
@@ -47,6 +52,10 @@ private:
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     std::atomic<bool> changePending_{false};
+    QByteArray server_;
+    bool running_ = false; // the loop thread
+    QElapsedTimer lastConnect_;
+    std::atomic<bool> reconnecting_{false};
 };
 
 // Between the mixer's 0..65535 and PulseAudio's 0..PA_VOLUME_NORM (65536), so that the slider

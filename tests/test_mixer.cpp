@@ -243,11 +243,10 @@ TEST(MixerWithoutServer, FailsQuicklyAndNeverHangs) {
     }
 }
 
-TEST(MixerWithoutServer, AServerThatStopsAnsweringOrGoesAwayFailsTheCalls) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString socket = dir.filePath(QStringLiteral("native"));
-    QProcess server;
+namespace {
+
+// A private server on its own socket in dir.
+void startServer(QProcess& server, const QTemporaryDir& dir, const QString& socket) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
     env.insert(QStringLiteral("HOME"), dir.path());
@@ -258,6 +257,16 @@ TEST(MixerWithoutServer, AServerThatStopsAnsweringOrGoesAwayFailsTheCalls) {
          QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
          QStringLiteral("--load=module-null-sink"),
          QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + socket});
+}
+
+} // namespace
+
+TEST(MixerWithoutServer, AServerThatStopsAnsweringOrGoesAwayFailsTheCalls) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString socket = dir.filePath(QStringLiteral("native"));
+    QProcess server;
+    startServer(server, dir, socket);
     ASSERT_TRUE(server.waitForStarted(5000));
     struct Reap {
         QProcess& p;
@@ -288,7 +297,7 @@ TEST(MixerWithoutServer, AServerThatStopsAnsweringOrGoesAwayFailsTheCalls) {
     ASSERT_EQ(::kill(static_cast<pid_t>(server.processId()), SIGCONT), 0);
     EXPECT_TRUE(waitUntil([&] { return mixer->GetMixerVolume() == readBack(20000); }, 2000));
 
-    // Gone: the connection drops, and every later call fails at once.
+    // Gone: the connection drops, and the calls fail at once while it is away.
     server.kill();
     ASSERT_TRUE(server.waitForFinished(5000));
     EXPECT_TRUE(waitUntil([&] { return !mixer->Connected(); }, 2000));
@@ -296,6 +305,15 @@ TEST(MixerWithoutServer, AServerThatStopsAnsweringOrGoesAwayFailsTheCalls) {
     EXPECT_EQ(mixer->GetMixerVolume(), std::nullopt);
     EXPECT_FALSE(mixer->SetMixerVolume(30000));
     EXPECT_LT(clock.elapsed(), 100);
+
+    // Back (a desktop's server restarted): the volume is there again, and the change is told.
+    int notices = 0;
+    QObject::connect(mixer.get(), &Mixer::MixerChanged, [&] { ++notices; });
+    startServer(server, dir, socket);
+    ASSERT_TRUE(server.waitForStarted(5000));
+    EXPECT_TRUE(waitUntil([&] { return mixer->SetMixerVolume(30000); }, 10000));
+    EXPECT_EQ(mixer->GetMixerVolume(), readBack(30000));
+    EXPECT_GE(notices, 1);
     clock.restart();
     mixer.reset();
     EXPECT_LT(clock.elapsed(), 1000);
