@@ -649,6 +649,9 @@ void MpvPlayer::Load(const QString& path) {
             loadPaused(path);
     }
     open_ = true;
+    // The next fragment, begun while the output was away, waits for it as the last one did.
+    if (outputLost_ && mode_ == Mode::Playing)
+        awaitOutput();
 }
 
 void MpvPlayer::seekTo(int ms) {
