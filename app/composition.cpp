@@ -8,6 +8,7 @@
 #include "platform/beeper.h"
 #include "platform/defaultplayer.h"
 #include "platform/dialogs.h"
+#include "platform/exithook.h"
 #include "platform/mixer.h"
 #include "platform/mp3length.h"
 #include "platform/mprisserver.h"
@@ -301,12 +302,19 @@ bool Program::Start() {
 }
 
 void Program::End() {
+    // Nobody is there to answer: the prompts open close, and a failure on the way out is told on
+    // the terminal instead.
+    seams_.dialogs.endPrompts();
     if (started_) {
         form_->close();
         return;
     }
     session_->CloseProgram();
+}
+
+void Program::EndWithoutDisplay() {
     seams_.dialogs.endPrompts();
+    session_->Close();
 }
 
 bool Program::PublishMediaControls(const QDBusConnection& bus) {
@@ -425,6 +433,8 @@ int runApplication(int argc, char** argv) {
                          [&program] { program.End(); });
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &program.form(),
                          [&program](QSessionManager&) { program.form().close(); });
+        // The display lost: Qt ends the process from inside its event processing.
+        const ExitHook lostDisplay([&program] { program.EndWithoutDisplay(); });
         if (!program.Start())
             return 0;
         // The desktop's media keys and controls; without a session bus the player plays on.

@@ -77,6 +77,9 @@ public:
     // Ended from outside (a signal), at any moment: the close box's way once the window is up;
     // while it starts, the same close path, and the prompts that hold the start are closed.
     void End();
+    // The process ends without its event loop (the display gone): the same close path, at once,
+    // with no prompt.
+    void EndWithoutDisplay();
 
     // Offers the player to the desktop's media keys and controls (MPRIS) on bus, after Start;
     // false when it could take no name there.

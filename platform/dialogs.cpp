@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QSortFilterProxyModel>
 
+#include <cstdio>
+
 namespace ortavina {
 namespace {
 
@@ -90,6 +92,11 @@ void QtDialogs::endPrompts() {
 
 MbResult QtDialogs::messageBox(QWidget* parent, const QString& text, const QString& caption,
                                MbButtons buttons, MbIcon icon) {
+    if (ended_ && buttons == MbButtons::Ok) {
+        // A report nobody is there to read any more is told on the terminal; a question is not
+        // asked at all.
+        std::fprintf(stderr, "ortavina: %s\n", qPrintable(text));
+    }
     check();
     QMessageBox::StandardButtons shown = QMessageBox::Ok;
     if (buttons == MbButtons::OkCancel)
