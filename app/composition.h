@@ -48,6 +48,8 @@ struct Seams {
     QString readerProgram; // the companion reader; empty: "ortavina-reader" beside the executable
     std::function<std::unique_ptr<Speech>()> makeSpeech; // empty or null: nothing is spoken
     SleepTimings sleepTimings;
+    // Whether the book found is this copy's to play (see OneCopyPerBook); empty: it always is.
+    std::function<bool(const QString& bookId)> claimBook;
 };
 
 // The program put together: the playback logic, the book's session and the commands, the main
