@@ -5,7 +5,7 @@
 #   - a logout: the session manager (XSMP, tests/sessionmanager.cpp) ends the session;
 #   - the X server dies.
 # And ended by a signal while the settings file cannot be written: the program ends, the failure
-# told once on the terminal, with no prompt left waiting for an answer.
+# told once on the terminal, with no prompt left waiting for an answer (one open is closed).
 # usage: session_end.sh ORTAVINA BOOK
 set -euo pipefail
 
@@ -79,8 +79,7 @@ for when in playing "at the close's prompt"; do
   expect "unwritable, $when: SIGTERM ends the program with status 0" 0 "$END_STATUS"
   [ "$END_STATUS" = running ] && stop_player
   told="$(grep -c 'Не могу сохранить закладки' "$WORK/program.log" || true)"
-  expect "unwritable, $when: the failure is told on the terminal" \
-    "$([ "$when" = playing ] && echo 1 || echo 0)" "$told"
+  expect "unwritable, $when: the failure is told once on the terminal" 1 "$told"
   rmdir "$SETTINGS"
 done
 
