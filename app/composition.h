@@ -76,8 +76,9 @@ public:
 
     // The start-up sequence; false when the program is to end without showing its window.
     bool Start();
-    // Ended from outside (a signal), at any moment: the close box's way once the window is up;
-    // while it starts, the same close path, and the prompts that hold the start are closed.
+    // Ended from outside (a signal), at any moment: the prompts open close and none opens any more
+    // (a failure on the way out is told on the terminal); then the close box's way once the
+    // window is up, or while it starts the same close path.
     void End();
     // The process ends without its event loop (the display gone): the same close path, at once,
     // with no prompt.
