@@ -8,6 +8,7 @@
 #include "platform/beeper.h"
 #include "platform/defaultplayer.h"
 #include "platform/dialogs.h"
+#include "platform/exithook.h"
 #include "platform/mixer.h"
 #include "platform/mp3length.h"
 #include "platform/mprisserver.h"
@@ -32,6 +33,7 @@
 #include "player/firstfragment.h"
 #include "player/listening.h"
 #include "player/listeningcontrol.h"
+#include "player/onecopy.h"
 #include "player/texts.h"
 #include "player/volume.h"
 #include "winamp/externalplayer.h"
@@ -47,6 +49,7 @@
 #include <QIcon>
 #include <QLocale>
 #include <QSessionManager>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -79,6 +82,7 @@ Program::Program(Seams seams) : seams_(std::move(seams)) {
             const bool ok = seams_.dialogs.exec(tools) == QDialog::Accepted;
             return PlayerSettingsAnswer{ok, tools.ItemIndex(), ok ? tools.PathText() : path};
         });
+    session_->SetBookClaim(seams_.claimBook);
     playback_->SetView(form_.get());
     playback_->SetHost(session_.get());
     wireComfortReading();
@@ -303,12 +307,19 @@ bool Program::Start() {
 }
 
 void Program::End() {
+    // Nobody is there to answer: the prompts open close, and a failure on the way out is told on
+    // the terminal instead.
+    seams_.dialogs.endPrompts();
     if (started_) {
         form_->close();
         return;
     }
     session_->CloseProgram();
+}
+
+void Program::EndWithoutDisplay() {
     seams_.dialogs.endPrompts();
+    session_->Close();
 }
 
 bool Program::PublishMediaControls(const QDBusConnection& bus) {
@@ -395,6 +406,13 @@ int runApplication(int argc, char** argv) {
         IniRegistry registry(IniRegistry::defaultFilePath());
         CanberraBeeper beeper;
         QtSessionBus bus;
+        // Before the engine loads anything of it: a book already open in another copy is shown
+        // there, and this copy ends.
+        OneCopyPerBook oneCopy(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                                   "/ortavina",
+                               bus, dialogs);
+        if (!oneCopy.ClaimCurrentFolder())
+            return 0;
         SystemPrograms programs;
         DesktopShell shell;
         const ExternalPlayerFactory connectExternal =
@@ -420,20 +438,25 @@ int runApplication(int argc, char** argv) {
                               [] { return QSystemTrayIcon::isSystemTrayAvailable(); },
                               ComfortReading::besideExecutable(),
                               [] { return std::make_unique<SpeechDispatcher>(); },
-                              sleepTimingsFromEnvironment()});
+                              sleepTimingsFromEnvironment(),
+                              [&oneCopy](const QString& id) { return oneCopy.Claim(id); }});
         // Ended from outside, or by the end of the desktop session: the same as the close box
         // (halt, a bookmark where playback was, the settings file written), once.
         QObject::connect(&endings, &TerminationSignals::terminationRequested, &program.form(),
                          [&program] { program.End(); });
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &program.form(),
                          [&program](QSessionManager&) { program.form().close(); });
+        // The display lost: Qt ends the process from inside its event processing.
+        const ExitHook lostDisplay([&program] { program.EndWithoutDisplay(); });
         if (!program.Start())
             return 0;
         // The desktop's media keys and controls; without a session bus the player plays on.
-        if (program.PublishMediaControls(QDBusConnection::sessionBus()))
+        if (program.PublishMediaControls(QDBusConnection::sessionBus())) {
             qputenv("ORTAVINA_MPRIS_NAME", program.MediaControlsName().toUtf8());
-        else
+            oneCopy.SetBusName(program.MediaControlsName()); // where a second start raises us
+        } else {
             qunsetenv("ORTAVINA_MPRIS_NAME"); // not one inherited from whoever started us
+        }
         return TApplication::exec();
     } catch (const std::exception& error) {
         app.ShowException(error);

@@ -48,6 +48,8 @@ struct Seams {
     QString readerProgram; // the companion reader; empty: "ortavina-reader" beside the executable
     std::function<std::unique_ptr<Speech>()> makeSpeech; // empty or null: nothing is spoken
     SleepTimings sleepTimings;
+    // Whether the book found is this copy's to play (see OneCopyPerBook); empty: it always is.
+    std::function<bool(const QString& bookId)> claimBook;
 };
 
 // The program put together: the playback logic, the book's session and the commands, the main
@@ -74,9 +76,13 @@ public:
 
     // The start-up sequence; false when the program is to end without showing its window.
     bool Start();
-    // Ended from outside (a signal), at any moment: the close box's way once the window is up;
-    // while it starts, the same close path, and the prompts that hold the start are closed.
+    // Ended from outside (a signal), at any moment: the prompts open close and none opens any more
+    // (a failure on the way out is told on the terminal); then the close box's way once the
+    // window is up, or while it starts the same close path.
     void End();
+    // The process ends without its event loop (the display gone): the same close path, at once,
+    // with no prompt.
+    void EndWithoutDisplay();
 
     // Offers the player to the desktop's media keys and controls (MPRIS) on bus, after Start;
     // false when it could take no name there.

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QSortFilterProxyModel>
 
+#include <cstdio>
+
 namespace ortavina {
 namespace {
 
@@ -90,6 +92,13 @@ void QtDialogs::endPrompts() {
 
 MbResult QtDialogs::messageBox(QWidget* parent, const QString& text, const QString& caption,
                                MbButtons buttons, MbIcon icon) {
+    // A report nobody is there to read any more is told on the terminal; a question is not asked
+    // at all.
+    const auto tellIfEnded = [&] {
+        if (ended_ && buttons == MbButtons::Ok)
+            std::fprintf(stderr, "ortavina: %s\n", qPrintable(text));
+    };
+    tellIfEnded();
     check();
     QMessageBox::StandardButtons shown = QMessageBox::Ok;
     if (buttons == MbButtons::OkCancel)
@@ -106,6 +115,7 @@ MbResult QtDialogs::messageBox(QWidget* parent, const QString& text, const QStri
             b->setText(QString::fromUtf8(name));
     box.setDefaultButton(buttons == MbButtons::YesNo ? QMessageBox::Yes : QMessageBox::Ok);
     const int answer = box.exec();
+    tellIfEnded(); // closed unanswered by the end
     check();
     switch (answer) {
     case QMessageBox::Ok:

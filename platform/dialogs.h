@@ -31,9 +31,10 @@ public:
     virtual int exec(QDialog& dialog) = 0;
     // Asks for a folder with the desktop's folder dialog, opened at start; empty when cancelled.
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& start) = 0;
-    // The program ends while it starts: the prompts open now close, and none opens any more. A
-    // prompt closed so, or asked for afterwards, raises PromptsEnded, which ends the step that
-    // asked; the error display shows nothing more.
+    // The program ends from outside (a signal, the display lost): the prompts open now close, and
+    // none opens any more. A prompt closed so, or asked for afterwards, raises PromptsEnded, which
+    // ends the step that asked; a report asked for afterwards is told on the terminal, and the
+    // error display shows nothing more.
     virtual void endPrompts() = 0;
 };
 

@@ -48,6 +48,10 @@ void BookSession::FormCreate() {
             terminated_ = true; // no book chosen: the program ends quietly
             return;
         }
+        if (claimBook_ && !claimBook_(book_.BookId)) {
+            terminated_ = true; // open in another copy, which has been shown
+            return;
+        }
         // Pages show only what the book carries: its folder and the folder of its fragments.
         windows_.SetBookFolders({currentDirectory(), book_.BookFolder});
         windows_.LoadInfoPage(book_.InfoPage);

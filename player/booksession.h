@@ -77,6 +77,11 @@ public:
     // The start-up sequence. Afterwards Terminated() tells whether the program is to end.
     void FormCreate();
     bool Terminated() const { return terminated_; }
+    // Asked once the book is found, before anything of it is read or asked: false when the book
+    // is open in another copy of the program, and this one is to end without a sound or a write.
+    void SetBookClaim(std::function<bool(const QString& bookId)> claim) {
+        claimBook_ = std::move(claim);
+    }
 
     const BookPlaces& Book() const { return book_; }
     QString SettingsFileName() const;
@@ -143,6 +148,7 @@ private:
     Dialogs& dialogs_;
     Registry& registry_;
     PlayerSettingsPrompt askPlayer_;
+    std::function<bool(const QString& bookId)> claimBook_;
     BookPlaces book_;
     int soundConfirm_ = 0;
     bool terminated_ = false;

@@ -24,5 +24,7 @@ inline const QString PageTooLarge =
     QStringLiteral("Страница %1 слишком велика, чтобы её показать.");
 inline const QString CantLocateFile = QStringLiteral("Can't locate file: ");
 inline const QString ChooseBookFolder = QStringLiteral("Выберите папку книги");
+inline const QString BookOpenElsewhere =
+    QStringLiteral("Эта книга уже открыта в другом окне Ортавины");
 
 } // namespace ortavina::texts

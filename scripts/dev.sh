@@ -20,7 +20,7 @@ BUILD="${ORTAVINA_BUILD_DIR:-$ROOT/build}"
 PACKAGES=(
   build-essential clang libclang-rt-dev lld cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
-  libmpv-dev libpulse-dev libcanberra-dev libxcb1-dev libxcb-shape0-dev sound-theme-freedesktop libgtest-dev
+  libmpv-dev libpulse-dev libcanberra-dev libxcb1-dev libxcb-shape0-dev libsm-dev sound-theme-freedesktop libgtest-dev
   dbus dbus-x11 pulseaudio pulseaudio-utils mpv mpv-mpris audacious xvfb xauth x11-utils
   openbox wmctrl xdotool at-spi2-core python3-pyatspi python3-gi libglib2.0-bin trayer
   imagemagick fonts-dejavu-core

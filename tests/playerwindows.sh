@@ -9,6 +9,9 @@ stop_player() {
   [ -n "$PLAYER_PID" ] || return 0
   [ -n "$PLAYER" ] && kill "$PLAYER" 2>/dev/null
   wait_for 5 eval '! kill -0 "$PLAYER_PID" 2>/dev/null' || kill "$PLAYER_PID" 2>/dev/null || true
+  # A player still closing keeps its book open: a start on it now would be a second copy.
+  [ -z "$PLAYER" ] || wait_for 20 eval '! kill -0 "$PLAYER" 2>/dev/null' ||
+    kill -KILL "$PLAYER" 2>/dev/null || true
 }
 
 player_session() {

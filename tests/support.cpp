@@ -274,7 +274,8 @@ FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makeP
                                                   speech = recording.get();
                                                   return recording;
                                               },
-                                              sleepTimings});
+                                              sleepTimings,
+                                              {}});
 }
 
 FormFixture::~FormFixture() = default;

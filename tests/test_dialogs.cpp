@@ -10,11 +10,15 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include "support.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 using namespace ortavina;
 using namespace ortavina::test;
@@ -52,6 +56,68 @@ TEST(Dialogs, ThePromptsButtonsSpeakRussianAndAnswerAsPressed) {
         QStringList expected = c.shown;
         expected.sort();
         EXPECT_EQ(shown, expected) << c.name;
+    }
+}
+
+namespace {
+
+// What the code under test writes on the standard error while it runs.
+template <typename F> QByteArray stderrOf(F&& run) {
+    QTemporaryFile file;
+    if (!file.open())
+        return "(no file)";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(file.handle(), 2);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    file.seek(0);
+    return file.readAll();
+}
+
+} // namespace
+
+TEST(Dialogs, OnceTheProgramEndsAReportIsToldOnTheTerminalAndNoPromptWaits) {
+    const struct {
+        const char* name;
+        MbButtons buttons;
+        bool open; // the prompt is open when the end comes
+        bool told;
+    } cases[] = {
+        {"a report open at the end", MbButtons::Ok, true, true},
+        {"a report asked for after the end", MbButtons::Ok, false, true},
+        {"a question open at the end", MbButtons::OkCancel, true, false},
+        {"a question asked for after the end", MbButtons::YesNo, false, false},
+    };
+    for (const auto& c : cases) {
+        QtDialogs dialogs;
+        bool shown = false;
+        if (c.open) {
+            QTimer::singleShot(0, [&] {
+                shown = QApplication::activeModalWidget() != nullptr;
+                dialogs.endPrompts();
+            });
+        } else {
+            dialogs.endPrompts();
+            QTimer::singleShot(0, [&] { shown = QApplication::activeModalWidget() != nullptr; });
+        }
+        bool ended = false;
+        const QByteArray err = stderrOf([&] {
+            try {
+                dialogs.messageBox(nullptr, QStringLiteral("Не могу сохранить закладки"),
+                                   QStringLiteral("Сохранение закладок"), c.buttons, MbIcon::Error);
+            } catch (const PromptsEnded&) {
+                ended = true;
+            }
+        });
+        EXPECT_TRUE(ended) << c.name;
+        EXPECT_EQ(shown, c.open) << c.name;
+        // Qt's own warnings may come too.
+        EXPECT_EQ(err.count("ortavina: Не могу сохранить закладки\n"), c.told ? 1 : 0)
+            << c.name << ": " << err.constData();
+        QCoreApplication::processEvents(); // a timer left by a prompt never shown
     }
 }
 

@@ -106,6 +106,29 @@ TEST(Startup, AMissingInfoPageEndsStartUpAndLeavesTheSettingsFileAlone) {
     EXPECT_EQ(readFile(f.home.path() + "/no-page.ini"), before);
 }
 
+TEST(Startup, ABookOpenInAnotherCopyEndsTheStartBeforeAnythingIsAskedReadOrPlayed) {
+    TempBook book;
+    standardBook(book);
+    FormFixture f;
+    f.registry.value.reset(); // a first run: the home folder would be asked for
+    std::vector<QString> claimed;
+    f.session().SetBookClaim([&claimed](const QString& id) {
+        claimed.push_back(id);
+        return false;
+    });
+    f.session().FormCreate();
+    EXPECT_TRUE(f.session().Terminated());
+    EXPECT_EQ(claimed, std::vector<QString>{QStringLiteral("test-book")});
+    EXPECT_TRUE(f.dialogs.prompts.empty());
+    EXPECT_TRUE(f.dialogs.executed.empty()); // no player question
+    EXPECT_TRUE(f.dialogs.messages.empty());
+    EXPECT_EQ(f.playback().FragmentCount(), 0);
+    EXPECT_NE(f.scripted->State(), PlayerState::Playing);
+    f.session().Close();
+    f.program.reset();
+    EXPECT_TRUE(QDir(f.home.path()).isEmpty());
+}
+
 TEST(Startup, WithoutStartIniTheBookIsTheCurrentDirectory) {
     TempBook book;
     book.pages();
