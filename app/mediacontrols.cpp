@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -88,15 +89,23 @@ double PlayerMediaControls::volume() {
     return volume_.Slider() / 100.0;
 }
 
+bool PlayerMediaControls::busy() {
+    return playback_.Opening();
+}
+
 void PlayerMediaControls::later(std::function<void()> command) {
-    QMetaObject::invokeMethod(
-        this,
-        [command = std::move(command)] {
-            if (QApplication::activeModalWidget())
-                return; // a prompt is open: the toolbar could not be pressed either
-            guarded(command)();
-        },
-        Qt::QueuedConnection);
+    QTimer::singleShot(busy() ? MprisServer::kCommandGapMs : 0, this,
+                       [this, command = std::move(command)] {
+                           if (busy())
+                               return later(command);
+                           carryOut(command);
+                       });
+}
+
+void PlayerMediaControls::carryOut(const std::function<void()>& command) {
+    if (QApplication::activeModalWidget())
+        return; // a prompt is open: the toolbar could not be pressed either
+    guarded(command)();
 }
 
 void PlayerMediaControls::click(ToolButton button, bool enabled) {
@@ -104,18 +113,21 @@ void PlayerMediaControls::click(ToolButton button, bool enabled) {
         commands_.Click(button);
 }
 
+// The transport comes from the bus side's own timer, once the calls have been answered and the
+// program is not busy: carried out at once.
+
 void PlayerMediaControls::play() {
-    later([this] { click(ToolButton::Play, playback_.Availability().toolbar); });
+    carryOut([this] { click(ToolButton::Play, playback_.Availability().toolbar); });
 }
 
 void PlayerMediaControls::pause() {
-    later([this] { click(ToolButton::Pause, abilities().pause); });
+    carryOut([this] { click(ToolButton::Pause, abilities().pause); });
 }
 
 void PlayerMediaControls::playPause() {
     // The Pause button while playing, otherwise the Play button, which also lets the book go on
     // past this fragment.
-    later([this] {
+    carryOut([this] {
         if (playback_.Backend().State() == PlayerState::Playing)
             click(ToolButton::Pause, abilities().pause);
         else
@@ -125,20 +137,20 @@ void PlayerMediaControls::playPause() {
 
 void PlayerMediaControls::stop() {
     // With a bookmark, as the button does.
-    later([this] { click(ToolButton::Stop, playback_.Availability().toolbar); });
+    carryOut([this] { click(ToolButton::Stop, playback_.Availability().toolbar); });
 }
 
 void PlayerMediaControls::next() {
-    later([this] { click(ToolButton::NextFragment, playback_.Availability().toolbar); });
+    carryOut([this] { click(ToolButton::NextFragment, playback_.Availability().toolbar); });
 }
 
 void PlayerMediaControls::previous() {
-    later([this] { click(ToolButton::PreviousFragment, playback_.Availability().toolbar); });
+    carryOut([this] { click(ToolButton::PreviousFragment, playback_.Availability().toolbar); });
 }
 
 void PlayerMediaControls::seekTo(qint64 us) {
     const int ms = int(std::clamp<qint64>(us / 1000, 0, std::numeric_limits<int>::max()));
-    later([this, ms] {
+    carryOut([this, ms] {
         if (playback_.Availability().bar)
             playback_.SeekTo(ms);
     });
@@ -165,7 +177,7 @@ double PlayerMediaControls::maximumRate() {
 
 void PlayerMediaControls::setRate(double rate) {
     if (rate == 0) {
-        pause();
+        later([this] { click(ToolButton::Pause, abilities().pause); });
         return;
     }
     if (!std::isfinite(rate) || rate < minimumRate() || rate > maximumRate())

@@ -15,8 +15,8 @@ class Volume;
 
 // The player as the desktop's media controls see it: its transport, title line and volume. They
 // give the toolbar's commands, so they do what a click does and nothing a disabled button would
-// not; while a prompt is open they are dropped, as the prompt would drop a click. Changes are
-// reported as the program notices them.
+// not; while a prompt is open they are dropped, as the prompt would drop a click. While a fragment
+// opens they wait. Changes are reported as the program notices them.
 class PlayerMediaControls final : public MediaControls {
     Q_OBJECT
 public:
@@ -34,6 +34,7 @@ public:
     double rate() override;
     double minimumRate() override;
     double maximumRate() override;
+    bool busy() override;
 
     void play() override;
     void pause() override;
@@ -48,8 +49,10 @@ public:
     void quit() override;
 
 private:
-    // Runs a command once the bus call has been answered, unless a prompt is open then.
+    // Runs a command once the bus call has been answered and the program is not busy.
     void later(std::function<void()> command);
+    // Runs a command now, unless a prompt is open.
+    void carryOut(const std::function<void()>& command);
     // A toolbar button's command, when the button could be pressed.
     void click(ToolButton button, bool enabled);
 

@@ -121,6 +121,10 @@ void MprisServer::command(PendingCommands::Kind kind, qint64 us) {
 }
 
 void MprisServer::carryOut() {
+    if (controls_.busy()) {
+        carryOutTimer_.start(kCommandGapMs); // kept, merged with what comes meanwhile
+        return;
+    }
     lastCarriedOut_.restart();
     using Kind = PendingCommands::Kind;
     for (const PendingCommands::Command& c : pending_.take()) {

@@ -39,7 +39,8 @@ struct MediaAbilities {
 
 // What the program shows the desktop's media controls and what it lets them do. The program
 // implements it; the bus side below holds no program logic. Commands are carried out later on
-// the user-interface thread, so that a bus call never waits on a prompt.
+// the user-interface thread, so that a bus call never waits on a prompt, and never while the
+// program is busy.
 class MediaControls : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +54,9 @@ public:
     virtual double rate() = 0;   // the speed playing now; 1 is the recording's own
     virtual double minimumRate() = 0;
     virtual double maximumRate() = 0;
+    // Commands wait while this holds: the program serves its windows in the middle of a step
+    // (opening a fragment), and a command carried out then would act on half of it.
+    virtual bool busy() = 0;
 
     virtual void play() = 0;
     virtual void pause() = 0;

@@ -223,7 +223,10 @@ bool Playback::OpenFragment(int index) {
     title_ = fragmentTitle(path);
     view_->ShowTitle(title_);
     current_ = index;
-    Backend().Load(path);
+    {
+        const QScopedValueRollback<bool> opening(opening_, true);
+        Backend().Load(path);
+    }
     enableTimer();
     view_->ShowFragmentOpened();
     setAvailability({true, availability_.pause, availability_.bar});

@@ -1,5 +1,6 @@
 // The player as the desktop's media keys and controls reach it: its MPRIS2 object on the session
 // bus, driven from a connection of its own, as another program would.
+#include "platform/errors.h"
 #include "platform/mprisserver.h"
 #include "platform/nativepath.h"
 #include "support.h"
@@ -12,8 +13,12 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
+#include <QEventLoop>
 #include <QLabel>
+#include <QScopedValueRollback>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -50,6 +55,7 @@ public:
     ~Client() override { QDBusConnection::disconnectFromBus(name_); }
 
     QDBusConnection& bus() { return bus_; }
+    const QString& service() const { return service_; }
 
     // The call is answered while the player's own thread goes on: it answers on that thread.
     QDBusMessage call(const QString& interface, const QString& method,
@@ -127,6 +133,48 @@ struct Published {
     FormFixture f;
     bool published = false;
     std::unique_ptr<Client> client;
+};
+
+// The built-in engine as it is when a file takes a while to open (a loaded machine, a slow disc):
+// meanwhile it has nothing open and serves the windows, as its own load does while it waits.
+class SlowToOpen final : public PlaybackBackend {
+public:
+    void Load(const QString& path) override {
+        {
+            const QScopedValueRollback<bool> opening(opening_, true);
+            QEventLoop wait;
+            QTimer::singleShot(2 * MprisServer::kCommandGapMs, &wait, &QEventLoop::quit);
+            wait.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        engine_->Load(path);
+    }
+    void Play() override { open().Play(); }
+    void Pause() override { open().Pause(); }
+    void Stop() override { open().Stop(); }
+    PlayerState State() override { return opening_ ? PlayerState::NotReady : engine_->State(); }
+    int Position() override { return opening_ ? 0 : engine_->Position(); }
+    int Length() override { return open().Length(); }
+    void Seek(int ms) override { open().Seek(ms); }
+    bool SetChangeListener(std::function<void()> listener) override {
+        return engine_->SetChangeListener(std::move(listener));
+    }
+    bool WatchPosition(std::function<void(int)> listener) override {
+        return engine_->WatchPosition(std::move(listener));
+    }
+    bool SetSpeed(double speed) override { return engine_->SetSpeed(speed); }
+    bool CanEvenVoice() const override { return engine_->CanEvenVoice(); }
+    void SetEvenVoice(bool on) override { engine_->SetEvenVoice(on); }
+    void SetFadeLevel(double level) override { engine_->SetFadeLevel(level); }
+    void PrepareNext(const QString& path) override { engine_->PrepareNext(path); }
+
+private:
+    PlaybackBackend& open() {
+        if (opening_)
+            throw AppError(kNoDeviceOpen);
+        return *engine_;
+    }
+    std::unique_ptr<PlaybackBackend> engine_ = makeMpv();
+    bool opening_ = false;
 };
 
 bool busAvailable() {
@@ -393,6 +441,67 @@ TEST(MediaControls, QuitClosesThePlayerTheDesignedWay) {
     ASSERT_TRUE(waitUntil([&] { return !p.form().isVisible(); }, 3000));
     // Halted with a bookmark where it played, and the settings written.
     EXPECT_TRUE(readFile(p.f.settingsFile()).contains("0,300"));
+}
+
+// A program that floods the bus with every transport command, on the real engine and a book of
+// short fragments: commands that arrive while a fragment is being opened (the engine serves the
+// windows meanwhile) wait for it, so none reaches an engine with nothing open. Afterwards the
+// player still plays, and no prompt was raised.
+TEST(MediaControls, AFloodOfCommandsLeavesThePlayerPlaying) {
+    REQUIRE_BUS();
+    TempBook book;
+    book.startIni({"short", "Короткая", "start.htm", "mp3"});
+    book.pages();
+    for (int i = 1; i <= 8; ++i)
+        book.mp3(QStringLiteral("mp3/%1/%2.mp3").arg(i <= 4 ? "a" : "b").arg(i),
+                 std::pair{QStringLiteral("A"), QString::number(i)});
+    FormFixture f([] { return std::make_unique<SlowToOpen>(); });
+    f.session().FormCreate();
+    ASSERT_TRUE(f.program->PublishMediaControls(QDBusConnection::sessionBus()));
+    Client c(f.program->MediaControlsName());
+    ASSERT_TRUE(waitUntil([&] { return f.backend().State() == PlayerState::Playing; }, 5000));
+
+    const QString methods[] = {"Play",     "Pause",       "Stop", "Next",
+                               "Previous", "SetPosition", "Seek", "OpenUri"};
+    constexpr int kCalls = 20000;
+    std::vector<QDBusPendingCall> calls;
+    calls.reserve(kCalls);
+    quint32 seed = 45;
+    const auto random = [&seed](quint32 below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int i = 0; i < kCalls; ++i) {
+        const QString& method = methods[random(8)];
+        QDBusMessage m = QDBusMessage::createMethodCall(c.service(), kPath, kPlayer, method);
+        if (method == "SetPosition")
+            m.setArguments({QVariant::fromValue(QDBusObjectPath(trackId(int(random(8))))),
+                            qlonglong(random(1000)) * 1000});
+        else if (method == "Seek")
+            m.setArguments({qlonglong(random(2000)) * 1000 - 1000000});
+        else if (method == "OpenUri")
+            m.setArguments({QStringLiteral("file://%1/mp3/a/1.mp3").arg(book.path())});
+        calls.push_back(c.bus().asyncCall(m, 60000));
+        // The player goes on meanwhile, as beside a program that floods it.
+        if (i % 50 == 49)
+            QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(calls.begin(), calls.end(), [](auto& a) { return a.isFinished(); });
+        },
+        100000));
+    calls.clear();
+    c.call(kPlayer, "Play");
+    ASSERT_TRUE(waitUntil([&] { return f.backend().State() == PlayerState::Playing; }, 10000));
+    EXPECT_TRUE(c.get(kPlayer, "CanPlay").toBool());
+    EXPECT_NE(c.metadata().value("mpris:trackid").value<QDBusObjectPath>().path(),
+              QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    EXPECT_TRUE(f.ui().ToolBar1->isEnabled());
+    for (const ScriptedDialogs::Shown& shown : f.dialogs.messages)
+        ADD_FAILURE() << "prompted: " << shown.text.toStdString();
+    for (const QString& error : f.dialogs.errors)
+        ADD_FAILURE() << "error shown: " << error.toStdString();
 }
 
 TEST(MediaControls, TheFileAddressKeepsTheBytesOnDisk) {

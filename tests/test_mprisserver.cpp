@@ -29,6 +29,7 @@ public:
     double rate() override { return 1; }
     double minimumRate() override { return 0.5; }
     double maximumRate() override { return 3; }
+    bool busy() override { return false; }
     void play() override { received.push_back({Kind::Play}); }
     void pause() override { received.push_back({Kind::Pause}); }
     void playPause() override { received.push_back({Kind::PlayPause}); }
