@@ -225,6 +225,10 @@ void Program::wireListening() {
     QObject::connect(session, &BookSession::bookmarkResumed, listening,
                      [listening](const QString& caption) { listening->Announce(caption); });
     QObject::connect(listening, &Listening::unspoken, form, &TForm1::Notify);
+    // Whoever listens without looking hears what a prompt asks; a screen reader reads it itself.
+    seams_.dialogs.SetPromptListener([listening](const QString& text) {
+        listening->Announce(text, Listening::Unspoken::Dropped);
+    });
 }
 
 void Program::showListening() {
@@ -279,6 +283,7 @@ void Program::showProgress() {
 Program::~Program() {
     if (auto* app = TApplication::instance())
         app->OnException = nullptr;
+    seams_.dialogs.SetPromptListener({});
     mpris_.reset(); // the bus side goes first: nothing is read of what is torn down below
     mediaControls_.reset();
     commands_.reset();
@@ -313,7 +318,7 @@ bool Program::PublishMediaControls(const QDBusConnection& bus) {
     mpris_.reset();
     TForm1* form = form_.get();
     mediaControls_ = std::make_unique<PlayerMediaControls>(
-        *playback_, *commands_, *session_, *volume_, *listening_,
+        *playback_, *commands_, *session_, *volume_, *listening_, seams_.dialogs,
         [form] {
             form->TrayDblClick(); // back from the tray, when it is there
             if (form->isMinimized())
@@ -425,13 +430,14 @@ int runApplication(int argc, char** argv) {
                          [&program] { program.End(); });
         QObject::connect(&app, &QGuiApplication::commitDataRequest, &program.form(),
                          [&program](QSessionManager&) { program.form().close(); });
-        if (!program.Start())
-            return 0;
-        // The desktop's media keys and controls; without a session bus the player plays on.
+        // The desktop's media keys and controls; without a session bus the player plays on. Up
+        // before the start, whose prompts may wait while the book plays.
         if (program.PublishMediaControls(QDBusConnection::sessionBus()))
             qputenv("ORTAVINA_MPRIS_NAME", program.MediaControlsName().toUtf8());
         else
             qunsetenv("ORTAVINA_MPRIS_NAME"); // not one inherited from whoever started us
+        if (!program.Start())
+            return 0;
         return TApplication::exec();
     } catch (const std::exception& error) {
         app.ShowException(error);

@@ -272,6 +272,7 @@ void Playback::Pause() {
 }
 
 void Playback::HaltWithBookmark() {
+    const QScopedValueRollback<bool> halting(halting_, true);
     // The bookmark is taken where playback halted, before any rewind: an external player is
     // paused at that moment, the built-in one stopped.
     if (Backend().External()) {
@@ -286,6 +287,8 @@ void Playback::HaltWithBookmark() {
 }
 
 bool Playback::beginStop() {
+    if (halting_)
+        return false; // a stop while a halt's bookmark is being saved: that halt goes on to its end
     if (!isActive(Backend().State())) {
         view_->ShowTransport(TransportButton::None);
         return false;

@@ -205,6 +205,7 @@ private:
     int playRequested_ = 0;
     bool goingOn_ = false;
     bool opening_ = false;
+    bool halting_ = false; // a halt with a bookmark is under way (its save may be prompting)
     bool inTick_ = false;
     bool timerEnabled_ = false;
     bool tickMissed_ = false;     // a tick was dropped while another one ran

@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/mprisserver.h"
 #include "platform/nativepath.h"
+#include "player/texts.h"
 #include "support.h"
 #include "windows/bookmarkswindow.h"
 
@@ -14,6 +15,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -441,6 +443,88 @@ TEST(MediaControls, QuitClosesThePlayerTheDesignedWay) {
     ASSERT_TRUE(waitUntil([&] { return !p.form().isVisible(); }, 3000));
     // Halted with a bookmark where it played, and the settings written.
     EXPECT_TRUE(readFile(p.f.settingsFile()).contains("0,300"));
+}
+
+// A prompt nobody sees (an error while the book plays on): the media keys still pause and stop
+// the book, and the prompt stays; what else they ask is refused with an error that says why.
+TEST(MediaControls, WhileAPromptWaitsTheyStillSilenceTheBookAndRefuseTheRest) {
+    REQUIRE_BUS();
+    Published p;
+    Client& c = *p.client;
+    const QString error = QStringLiteral("Can't locate file: help.htm.");
+    bool shown = false;
+    p.f.dialogs.whileError = [&] {
+        shown = true;
+        for (const char* refused : {"Next", "Previous", "Play"}) {
+            const QDBusMessage answer = c.call(kPlayer, refused);
+            EXPECT_EQ(answer.type(), QDBusMessage::ErrorMessage) << refused;
+            EXPECT_EQ(answer.errorName(), QStringLiteral("org.ortavina.Error.PromptOpen"));
+            EXPECT_TRUE(answer.errorMessage().contains(error))
+                << answer.errorMessage().toStdString();
+        }
+        EXPECT_EQ(c.call(kPlayer, "Pause").type(), QDBusMessage::ReplyMessage);
+        EXPECT_TRUE(waitUntil([&] { return p.state() == PlayerState::Paused; }, 3000));
+        // The toggle would play now: refused.
+        EXPECT_EQ(c.call(kPlayer, "PlayPause").type(), QDBusMessage::ErrorMessage);
+        p.f.scripted->Force(PlayerState::Playing, 400);
+        EXPECT_EQ(c.call(kPlayer, "PlayPause").type(), QDBusMessage::ReplyMessage);
+        EXPECT_TRUE(waitUntil([&] { return p.state() == PlayerState::Paused; }, 3000));
+        EXPECT_EQ(c.call(kPlayer, "Stop").type(), QDBusMessage::ReplyMessage);
+        EXPECT_TRUE(waitUntil([&] { return p.zakl()->Count() == 1; }, 3000));
+        EXPECT_EQ(p.f.playback().PlayRequested(), 0);
+        EXPECT_EQ(p.f.playback().CurrentFragment(), 0);
+        EXPECT_TRUE(p.f.dialogs.PromptOpen());
+    };
+    p.f.session().AppException(AppError(QStringLiteral("Can't locate file: help.htm")));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(TZakl::PositionText(p.zakl()->Item(0)), QStringLiteral("0,400"));
+    EXPECT_TRUE(readFile(p.f.settingsFile()).contains("0,400"));
+    // Answered: they work as before.
+    EXPECT_EQ(c.call(kPlayer, "Next").type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(waitUntil([&] { return p.f.playback().CurrentFragment() == 1; }, 3000));
+}
+
+// The question whether to delete a bookmark waits while a stop from the media keys sets another:
+// the answer deletes the one it asked about.
+TEST(MediaControls, AStopDuringTheDeleteQuestionKeepsItsBookmark) {
+    REQUIRE_BUS();
+    Published p;
+    Client& c = *p.client;
+    p.f.scripted->Force(PlayerState::Playing, 200);
+    p.commands().N8Click();
+    p.f.scripted->Force(PlayerState::Playing, 700);
+    ASSERT_EQ(p.zakl()->Count(), 1);
+    p.f.dialogs.answer(MbResult::Ok, [&] {
+        EXPECT_EQ(c.call(kPlayer, "Stop").type(), QDBusMessage::ReplyMessage);
+        EXPECT_TRUE(waitUntil([&] { return p.zakl()->Count() == 2; }, 3000));
+    });
+    p.commands().N19Click();
+    ASSERT_EQ(p.zakl()->Count(), 1);
+    EXPECT_EQ(TZakl::PositionText(p.zakl()->Item(0)), QStringLiteral("0,700"));
+    EXPECT_TRUE(readFile(p.f.settingsFile()).contains("0,700"));
+    EXPECT_FALSE(readFile(p.f.settingsFile()).contains("0,200"));
+}
+
+// A stop whose bookmark cannot be saved says so; a stop from the media keys while it does adds
+// nothing: the stop under way goes on to its end, the Stop button down.
+TEST(MediaControls, AStopWhileAStopsBookmarkIsBeingSavedAddsNothing) {
+    REQUIRE_BUS();
+    Published p;
+    Client& c = *p.client;
+    QFile::remove(p.f.settingsFile());
+    ASSERT_TRUE(QDir().mkpath(p.f.settingsFile())); // cannot be written over
+    p.f.scripted->Force(PlayerState::Playing, 300);
+    p.f.dialogs.answer(MbResult::Ok, [&] {
+        EXPECT_EQ(c.call(kPlayer, "Stop").type(), QDBusMessage::ReplyMessage);
+        p.tick();
+        p.tick();
+    });
+    p.commands().Click(ToolButton::Stop);
+    EXPECT_EQ(p.zakl()->Count(), 1);
+    ASSERT_EQ(p.f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(p.f.dialogs.messages[0].text, texts::CannotSaveBookmarks);
+    EXPECT_TRUE(p.f.ui().ToolButton3->isChecked());
+    EXPECT_EQ(p.f.backend().Position(), 0);
 }
 
 // A program that floods the bus with every transport command, on the real engine and a book of
