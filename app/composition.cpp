@@ -231,6 +231,10 @@ void Program::wireListening() {
     QObject::connect(listening, &Listening::unspoken, form, &TForm1::Notify);
     QObject::connect(playback, &Playback::soundLost, listening,
                      [listening] { listening->Announce(texts::SoundLost); });
+    // Whoever listens without looking hears what a prompt asks; a screen reader reads it itself.
+    seams_.dialogs.SetPromptListener([listening](const QString& text) {
+        listening->Announce(text, Listening::Unspoken::Dropped);
+    });
 }
 
 void Program::showListening() {
@@ -285,6 +289,7 @@ void Program::showProgress() {
 Program::~Program() {
     if (auto* app = TApplication::instance())
         app->OnException = nullptr;
+    seams_.dialogs.SetPromptListener({});
     mpris_.reset(); // the bus side goes first: nothing is read of what is torn down below
     mediaControls_.reset();
     commands_.reset();
@@ -326,7 +331,7 @@ bool Program::PublishMediaControls(const QDBusConnection& bus) {
     mpris_.reset();
     TForm1* form = form_.get();
     mediaControls_ = std::make_unique<PlayerMediaControls>(
-        *playback_, *commands_, *session_, *volume_, *listening_,
+        *playback_, *commands_, *session_, *volume_, *listening_, seams_.dialogs,
         [form] {
             form->TrayDblClick(); // back from the tray, when it is there
             if (form->isMinimized())
@@ -448,15 +453,16 @@ int runApplication(int argc, char** argv) {
                          [&program](QSessionManager&) { program.form().close(); });
         // The display lost: Qt ends the process from inside its event processing.
         const ExitHook lostDisplay([&program] { program.EndWithoutDisplay(); });
-        if (!program.Start())
-            return 0;
-        // The desktop's media keys and controls; without a session bus the player plays on.
+        // The desktop's media keys and controls; without a session bus the player plays on. Up
+        // before the start, whose prompts may wait while the book plays.
         if (program.PublishMediaControls(QDBusConnection::sessionBus())) {
             qputenv("ORTAVINA_MPRIS_NAME", program.MediaControlsName().toUtf8());
             oneCopy.SetBusName(program.MediaControlsName()); // where a second start raises us
         } else {
             qunsetenv("ORTAVINA_MPRIS_NAME"); // not one inherited from whoever started us
         }
+        if (!program.Start())
+            return 0;
         return TApplication::exec();
     } catch (const std::exception& error) {
         app.ShowException(error);

@@ -84,8 +84,8 @@ public:
     // with no prompt.
     void EndWithoutDisplay();
 
-    // Offers the player to the desktop's media keys and controls (MPRIS) on bus, after Start;
-    // false when it could take no name there.
+    // Offers the player to the desktop's media keys and controls (MPRIS) on bus, before or after
+    // Start; false when it could take no name there.
     bool PublishMediaControls(const QDBusConnection& bus);
     // The bus name the player owns for them, empty when none; the companion reader follows the
     // player there (ORTAVINA_MPRIS_NAME in its environment).

@@ -1,5 +1,6 @@
 #include "app/mediacontrols.h"
 
+#include "platform/dialogs.h"
 #include "platform/guarded.h"
 #include "player/booksession.h"
 #include "player/commands.h"
@@ -7,8 +8,8 @@
 #include "player/playback.h"
 #include "player/volume.h"
 
-#include <QApplication>
 #include <QEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -30,11 +31,11 @@ template <typename F, typename T> T orElse(F f, T fallback) {
 
 PlayerMediaControls::PlayerMediaControls(Playback& playback, Commands& commands,
                                          BookSession& session, Volume& volume, Listening& listening,
-                                         std::function<void()> raiseWindow,
+                                         Dialogs& dialogs, std::function<void()> raiseWindow,
                                          std::function<void()> closeProgram, QObject* parent)
     : MediaControls(parent), playback_(playback), commands_(commands), session_(session),
-      volume_(volume), listening_(listening), raiseWindow_(std::move(raiseWindow)),
-      closeProgram_(std::move(closeProgram)) {}
+      volume_(volume), listening_(listening), dialogs_(dialogs),
+      raiseWindow_(std::move(raiseWindow)), closeProgram_(std::move(closeProgram)) {}
 
 QString PlayerMediaControls::playbackStatus() {
     switch (orElse([this] { return playback_.Backend().State(); }, PlayerState::NotReady)) {
@@ -88,15 +89,29 @@ double PlayerMediaControls::volume() {
     return volume_.Slider() / 100.0;
 }
 
-void PlayerMediaControls::later(std::function<void()> command) {
-    QMetaObject::invokeMethod(
-        this,
-        [command = std::move(command)] {
-            if (QApplication::activeModalWidget())
-                return; // a prompt is open: the toolbar could not be pressed either
-            guarded(command)();
-        },
-        Qt::QueuedConnection);
+bool PlayerMediaControls::busy() {
+    return playback_.Opening();
+}
+
+QString PlayerMediaControls::refusal() {
+    if (!dialogs_.PromptOpen())
+        return {};
+    return QStringLiteral("Ортавина ждёт ответа: «%1»").arg(dialogs_.PromptText());
+}
+
+void PlayerMediaControls::later(DuringPrompt prompt, std::function<void()> command) {
+    QTimer::singleShot(busy() ? MprisServer::kCommandGapMs : 0, this,
+                       [this, prompt, command = std::move(command)] {
+                           if (busy())
+                               return later(prompt, command);
+                           carryOut(prompt, command);
+                       });
+}
+
+void PlayerMediaControls::carryOut(DuringPrompt prompt, const std::function<void()>& command) {
+    if (prompt == DuringPrompt::Dropped && dialogs_.PromptOpen())
+        return;
+    guarded(command)();
 }
 
 void PlayerMediaControls::click(ToolButton button, bool enabled) {
@@ -104,19 +119,24 @@ void PlayerMediaControls::click(ToolButton button, bool enabled) {
         commands_.Click(button);
 }
 
+// The transport comes from the bus side's own timer, once the calls have been answered and the
+// program is not busy: carried out at once.
+
 void PlayerMediaControls::play() {
-    later([this] { click(ToolButton::Play, playback_.Availability().toolbar); });
+    carryOut(DuringPrompt::Dropped,
+             [this] { click(ToolButton::Play, playback_.Availability().toolbar); });
 }
 
 void PlayerMediaControls::pause() {
-    later([this] { click(ToolButton::Pause, abilities().pause); });
+    carryOut(DuringPrompt::Done, [this] { click(ToolButton::Pause, abilities().pause); });
 }
 
 void PlayerMediaControls::playPause() {
     // The Pause button while playing, otherwise the Play button, which also lets the book go on
     // past this fragment.
-    later([this] {
-        if (playback_.Backend().State() == PlayerState::Playing)
+    const bool playing = playbackStatus() == QLatin1String("Playing");
+    carryOut(playing ? DuringPrompt::Done : DuringPrompt::Dropped, [this, playing] {
+        if (playing)
             click(ToolButton::Pause, abilities().pause);
         else
             click(ToolButton::Play, playback_.Availability().toolbar);
@@ -125,20 +145,23 @@ void PlayerMediaControls::playPause() {
 
 void PlayerMediaControls::stop() {
     // With a bookmark, as the button does.
-    later([this] { click(ToolButton::Stop, playback_.Availability().toolbar); });
+    carryOut(DuringPrompt::Done,
+             [this] { click(ToolButton::Stop, playback_.Availability().toolbar); });
 }
 
 void PlayerMediaControls::next() {
-    later([this] { click(ToolButton::NextFragment, playback_.Availability().toolbar); });
+    carryOut(DuringPrompt::Dropped,
+             [this] { click(ToolButton::NextFragment, playback_.Availability().toolbar); });
 }
 
 void PlayerMediaControls::previous() {
-    later([this] { click(ToolButton::PreviousFragment, playback_.Availability().toolbar); });
+    carryOut(DuringPrompt::Dropped,
+             [this] { click(ToolButton::PreviousFragment, playback_.Availability().toolbar); });
 }
 
 void PlayerMediaControls::seekTo(qint64 us) {
     const int ms = int(std::clamp<qint64>(us / 1000, 0, std::numeric_limits<int>::max()));
-    later([this, ms] {
+    carryOut(DuringPrompt::Dropped, [this, ms] {
         if (playback_.Availability().bar)
             playback_.SeekTo(ms);
     });
@@ -165,22 +188,22 @@ double PlayerMediaControls::maximumRate() {
 
 void PlayerMediaControls::setRate(double rate) {
     if (rate == 0) {
-        pause();
+        later(DuringPrompt::Done, [this] { click(ToolButton::Pause, abilities().pause); });
         return;
     }
     if (!std::isfinite(rate) || rate < minimumRate() || rate > maximumRate())
         return;
     // As the speed keys would: kept for the book, and spoken when speaking is on.
     const int tenths = int(std::lround(rate * 10));
-    later([this, tenths] { listening_.SetSpeed(tenths); });
+    later(DuringPrompt::Done, [this, tenths] { listening_.SetSpeed(tenths); });
 }
 
 void PlayerMediaControls::raise() {
-    later([this] { raiseWindow_(); });
+    later(DuringPrompt::Done, [this] { raiseWindow_(); }); // it shows the prompt
 }
 
 void PlayerMediaControls::quit() {
-    later([this] { closeProgram_(); });
+    later(DuringPrompt::Dropped, [this] { closeProgram_(); });
 }
 
 } // namespace ortavina

@@ -9,22 +9,25 @@ namespace ortavina {
 
 class BookSession;
 class Commands;
+class Dialogs;
 class Listening;
 class Playback;
 class Volume;
 
 // The player as the desktop's media controls see it: its transport, title line and volume. They
 // give the toolbar's commands, so they do what a click does and nothing a disabled button would
-// not; while a prompt is open they are dropped, as the prompt would drop a click. Changes are
-// reported as the program notices them.
+// not. While a prompt is open only Pause and Stop act (whoever does not look at the screen can
+// always silence the book; the prompt stays open) and the rest is refused. While a fragment opens
+// they wait. Changes are reported as the program notices them.
 class PlayerMediaControls final : public MediaControls {
     Q_OBJECT
 public:
     // raiseWindow brings the main window up (from the tray too); closeProgram ends the program
     // the close box's way.
     PlayerMediaControls(Playback& playback, Commands& commands, BookSession& session,
-                        Volume& volume, Listening& listening, std::function<void()> raiseWindow,
-                        std::function<void()> closeProgram, QObject* parent = nullptr);
+                        Volume& volume, Listening& listening, Dialogs& dialogs,
+                        std::function<void()> raiseWindow, std::function<void()> closeProgram,
+                        QObject* parent = nullptr);
 
     QString playbackStatus() override;
     MediaTrack track() override;
@@ -34,6 +37,8 @@ public:
     double rate() override;
     double minimumRate() override;
     double maximumRate() override;
+    bool busy() override;
+    QString refusal() override;
 
     void play() override;
     void pause() override;
@@ -48,8 +53,13 @@ public:
     void quit() override;
 
 private:
-    // Runs a command once the bus call has been answered, unless a prompt is open then.
-    void later(std::function<void()> command);
+    // What a command may do while a prompt is open.
+    enum class DuringPrompt { Dropped, Done };
+    // Runs a command once the bus call has been answered and the program is not busy.
+    void later(DuringPrompt prompt, std::function<void()> command);
+    // Runs a command now. One the bus took before a prompt opened, which may not act while it is
+    // open, is dropped.
+    void carryOut(DuringPrompt prompt, const std::function<void()>& command);
     // A toolbar button's command, when the button could be pressed.
     void click(ToolButton button, bool enabled);
 
@@ -58,6 +68,7 @@ private:
     BookSession& session_;
     Volume& volume_;
     Listening& listening_;
+    Dialogs& dialogs_;
     std::function<void()> raiseWindow_;
     std::function<void()> closeProgram_;
     bool loaded(); // a fragment is open in the device

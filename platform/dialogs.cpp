@@ -69,6 +69,16 @@ private:
 
 } // namespace
 
+Dialogs::Opened::Opened(Dialogs& dialogs, const QString& text) : dialogs_(dialogs) {
+    dialogs_.open_.push_back(text);
+    if (dialogs_.listener_)
+        dialogs_.listener_(text);
+}
+
+Dialogs::Opened::~Opened() {
+    dialogs_.open_.pop_back();
+}
+
 void QtDialogs::check() const {
     if (ended_)
         throw PromptsEnded();
@@ -114,6 +124,7 @@ MbResult QtDialogs::messageBox(QWidget* parent, const QString& text, const QStri
         if (QAbstractButton* b = box.button(which))
             b->setText(QString::fromUtf8(name));
     box.setDefaultButton(buttons == MbButtons::YesNo ? QMessageBox::Yes : QMessageBox::Ok);
+    const Opened opened(*this, text);
     const int answer = box.exec();
     tellIfEnded(); // closed unanswered by the end
     check();
@@ -134,6 +145,7 @@ QString QtDialogs::inputBox(QWidget* parent, const QString& caption, const QStri
     check();
     const ActiveWindowKept kept;
     bool ok = false;
+    const Opened opened(*this, prompt);
     const QString text =
         QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, defaultText, &ok);
     check();
@@ -162,7 +174,10 @@ QString QtDialogs::openProgramFile(QWidget* parent, const QString& title, const 
     // The name alone: the folder shows where it is.
     if (!start.isEmpty() && !startInfo.isDir())
         dialog.selectFile(startInfo.fileName());
-    const int answer = dialog.exec();
+    const int answer = [&] {
+        const Opened opened(*this, title);
+        return dialog.exec();
+    }();
     check();
     if (answer != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
@@ -172,7 +187,10 @@ QString QtDialogs::openProgramFile(QWidget* parent, const QString& title, const 
 QString QtDialogs::chooseFolder(QWidget* parent, const QString& title, const QString& start) {
     check();
     const ActiveWindowKept kept;
-    const QString folder = QFileDialog::getExistingDirectory(parent, title, start);
+    const QString folder = [&] {
+        const Opened opened(*this, title);
+        return QFileDialog::getExistingDirectory(parent, title, start);
+    }();
     check();
     return folder;
 }
@@ -180,7 +198,10 @@ QString QtDialogs::chooseFolder(QWidget* parent, const QString& title, const QSt
 int QtDialogs::exec(QDialog& dialog) {
     check();
     const ActiveWindowKept kept;
-    const int result = dialog.exec();
+    const int result = [&] {
+        const Opened opened(*this, dialog.windowTitle());
+        return dialog.exec();
+    }();
     check();
     return result;
 }
@@ -189,6 +210,7 @@ void QtDialogs::showError(QWidget* parent, const QString& title, const QString& 
     if (ended_)
         return; // nothing more is shown of a program that is ending
     const ActiveWindowKept kept;
+    const Opened opened(*this, message);
     QMessageBox::critical(parent, title, message);
 }
 

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 class QDialog;
 class QWidget;
 
@@ -36,6 +39,32 @@ public:
     // ends the step that asked; a report asked for afterwards is told on the terminal, and the
     // error display shows nothing more.
     virtual void endPrompts() = 0;
+
+    // Whether a prompt is open now, and the text of the innermost one (what it asks or says, else
+    // its title).
+    bool PromptOpen() const { return !open_.empty(); }
+    QString PromptText() const { return open_.empty() ? QString() : open_.back(); }
+    // Told each prompt's text as the prompt opens.
+    void SetPromptListener(std::function<void(const QString&)> listener) {
+        listener_ = std::move(listener);
+    }
+
+protected:
+    // Held by an implementation while one of its prompts is open.
+    class Opened {
+    public:
+        Opened(Dialogs& dialogs, const QString& text);
+        ~Opened();
+        Opened(const Opened&) = delete;
+        Opened& operator=(const Opened&) = delete;
+
+    private:
+        Dialogs& dialogs_;
+    };
+
+private:
+    std::vector<QString> open_;
+    std::function<void(const QString&)> listener_;
 };
 
 class PromptsEnded : public AppError {

@@ -22,8 +22,9 @@ void MprisRootAdaptor::Raise() {
     server_.controls().raise();
 }
 
-void MprisRootAdaptor::Quit() {
-    server_.controls().quit();
+void MprisRootAdaptor::Quit(const QDBusMessage& call) {
+    if (!server_.refuse(call))
+        server_.controls().quit();
 }
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(QObject* object, MprisServer& server)
@@ -88,31 +89,52 @@ bool MprisPlayerAdaptor::CanSeek() const {
     return server_.controls().abilities().seek;
 }
 
-void MprisPlayerAdaptor::Next() {
-    server_.command(PendingCommands::Kind::Next);
+bool MprisPlayerAdaptor::refused(const QDBusMessage& call) {
+    return server_.refuse(call);
 }
 
-void MprisPlayerAdaptor::Previous() {
-    server_.command(PendingCommands::Kind::Previous);
+void MprisPlayerAdaptor::Next(const QDBusMessage& call) {
+    if (!refused(call))
+        server_.command(PendingCommands::Kind::Next);
 }
 
+void MprisPlayerAdaptor::Previous(const QDBusMessage& call) {
+    if (!refused(call))
+        server_.command(PendingCommands::Kind::Previous);
+}
+
+// Pause and Stop are always taken: the listener's wish to silence the book.
 void MprisPlayerAdaptor::Pause() {
     server_.command(PendingCommands::Kind::Pause);
 }
 
-void MprisPlayerAdaptor::PlayPause() {
-    server_.command(PendingCommands::Kind::PlayPause);
+void MprisPlayerAdaptor::PlayPause(const QDBusMessage& call) {
+    // While a prompt is open the toggle only silences.
+    if (server_.controls().refusal().isEmpty())
+        server_.command(PendingCommands::Kind::PlayPause);
+    else if (server_.controls().playbackStatus() == QLatin1String("Playing"))
+        server_.command(PendingCommands::Kind::Pause);
+    else
+        refused(call);
 }
 
 void MprisPlayerAdaptor::Stop() {
     server_.command(PendingCommands::Kind::Stop);
 }
 
-void MprisPlayerAdaptor::Play() {
-    server_.command(PendingCommands::Kind::Play);
+void MprisPlayerAdaptor::Play(const QDBusMessage& call) {
+    if (!refused(call))
+        server_.command(PendingCommands::Kind::Play);
 }
 
-void MprisPlayerAdaptor::Seek(qlonglong offsetUs) {
+void MprisPlayerAdaptor::OpenUri(const QString&, const QDBusMessage& call) {
+    server_.answerWithError(call, QStringLiteral("org.freedesktop.DBus.Error.NotSupported"),
+                            QStringLiteral("Книга открывается папкой"));
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong offsetUs, const QDBusMessage& call) {
+    if (refused(call))
+        return;
     // MPRIS: before the start means the start; past the end means the next track.
     MediaControls& controls = server_.controls();
     const MediaTrack track = controls.track();
@@ -129,7 +151,10 @@ void MprisPlayerAdaptor::Seek(qlonglong offsetUs) {
         server_.command(PendingCommands::Kind::SeekTo, std::max<qlonglong>(target, 0));
 }
 
-void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs) {
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs,
+                                     const QDBusMessage& call) {
+    if (refused(call))
+        return;
     // A stale track id (the fragment changed meanwhile) or a place outside it is ignored.
     MediaControls& controls = server_.controls();
     const MediaTrack track = controls.track();

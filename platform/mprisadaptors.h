@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QStringList>
 #include <QVariantMap>
@@ -34,7 +35,7 @@ public:
 
 public slots:
     void Raise();
-    void Quit();
+    void Quit(const QDBusMessage& call);
 
 private:
     MprisServer& server_;
@@ -77,20 +78,25 @@ public:
     bool CanControl() const { return true; }
 
 public slots:
-    void Next();
-    void Previous();
+    void Next(const QDBusMessage& call);
+    void Previous(const QDBusMessage& call);
     void Pause();
-    void PlayPause();
+    void PlayPause(const QDBusMessage& call);
     void Stop();
-    void Play();
-    void Seek(qlonglong offsetUs);
-    void SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs);
-    void OpenUri(const QString&) {} // no address schemes are offered
+    void Play(const QDBusMessage& call);
+    void Seek(qlonglong offsetUs, const QDBusMessage& call);
+    void SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs,
+                     const QDBusMessage& call);
+    // No address schemes are offered: a book is a folder.
+    void OpenUri(const QString& uri, const QDBusMessage& call);
 
 signals:
     void Seeked(qlonglong positionUs);
 
 private:
+    // Answers the call with the error when the program takes no such call now.
+    bool refused(const QDBusMessage& call);
+
     MprisServer& server_;
 };
 

@@ -120,7 +120,25 @@ void MprisServer::command(PendingCommands::Kind kind, qint64 us) {
     carryOutTimer_.start(int(std::max<qint64>(0, kCommandGapMs - since)));
 }
 
+bool MprisServer::refuse(const QDBusMessage& call) {
+    const QString why = controls_.refusal();
+    if (why.isEmpty())
+        return false;
+    answerWithError(call, QString::fromLatin1(kPromptOpenError), why);
+    return true;
+}
+
+void MprisServer::answerWithError(const QDBusMessage& call, const QString& name,
+                                  const QString& message) {
+    call.setDelayedReply(true); // the error is the answer
+    bus_.send(call.createErrorReply(name, message));
+}
+
 void MprisServer::carryOut() {
+    if (controls_.busy()) {
+        carryOutTimer_.start(kCommandGapMs); // kept, merged with what comes meanwhile
+        return;
+    }
     lastCarriedOut_.restart();
     using Kind = PendingCommands::Kind;
     for (const PendingCommands::Command& c : pending_.take()) {

@@ -39,7 +39,8 @@ struct MediaAbilities {
 
 // What the program shows the desktop's media controls and what it lets them do. The program
 // implements it; the bus side below holds no program logic. Commands are carried out later on
-// the user-interface thread, so that a bus call never waits on a prompt.
+// the user-interface thread, so that a bus call never waits on a prompt, and never while the
+// program is busy.
 class MediaControls : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +54,13 @@ public:
     virtual double rate() = 0;   // the speed playing now; 1 is the recording's own
     virtual double minimumRate() = 0;
     virtual double maximumRate() = 0;
+    // Commands wait while this holds: the program serves its windows in the middle of a step
+    // (opening a fragment), and a command carried out then would act on half of it.
+    virtual bool busy() = 0;
+    // While a prompt waits for its answer only what silences the book is taken (Pause, Stop, and
+    // PlayPause while it plays; the volume and the rate too), and Raise, which shows the prompt.
+    // The other calls are answered with an error that says this; empty when every call is taken.
+    virtual QString refusal() = 0;
 
     virtual void play() = 0;
     virtual void pause() = 0;
@@ -114,6 +122,8 @@ class MprisServer : public QObject {
 public:
     static constexpr const char* kBaseName = "org.mpris.MediaPlayer2.ortavina";
     static constexpr const char* kObjectPath = "/org/mpris/MediaPlayer2";
+    // The error a call is refused with while a prompt waits for its answer.
+    static constexpr const char* kPromptOpenError = "org.ortavina.Error.PromptOpen";
 
     MprisServer(QDBusConnection bus, MediaControls& controls, QString desktopEntry,
                 QObject* parent = nullptr);
@@ -133,6 +143,9 @@ public:
     // From the adaptors: carried out at once when the last was a while ago, else with what
     // else comes meanwhile.
     void command(PendingCommands::Kind kind, qint64 us = 0);
+    // Answers call with the program's refusal when it has one (see MediaControls::refusal).
+    bool refuse(const QDBusMessage& call);
+    void answerWithError(const QDBusMessage& call, const QString& name, const QString& message);
 
 private:
     void carryOut();

@@ -237,14 +237,27 @@ void BookSession::PauseWithBookmarkAt(int fragment, int position) {
 }
 
 void BookSession::N19Click() {
-    const int selected = bookmarks_.Selected();
+    int selected = bookmarks_.Selected();
     if (selected < 0)
         return;
-    if (dialogs_.messageBox(windows_.DialogParent(),
-                            texts::DeleteBookmarkQuestion.arg(bookmarks_.Caption(selected)),
+    const QString caption = bookmarks_.Caption(selected);
+    const QString position = bookmarks_.Position(selected);
+    if (dialogs_.messageBox(windows_.DialogParent(), texts::DeleteBookmarkQuestion.arg(caption),
                             texts::BookmarksCaption, MbButtons::OkCancel,
                             MbIcon::Question) != MbResult::Ok)
         return;
+    // The one asked about: a bookmark set while the question was open (a stop from the media
+    // keys, the sleep timer's end) has moved it down.
+    if (selected >= bookmarks_.Count() || bookmarks_.Caption(selected) != caption ||
+        bookmarks_.Position(selected) != position) {
+        selected = -1;
+        for (int i = 0; i < bookmarks_.Count() && selected < 0; ++i) {
+            if (bookmarks_.Caption(i) == caption && bookmarks_.Position(i) == position)
+                selected = i;
+        }
+        if (selected < 0)
+            return;
+    }
     bookmarks_.Delete(selected);
     WriteBookSettings();
     bookmarks_.SelectFirst();

@@ -69,7 +69,7 @@ bool OneCopyPerBook::Claim(const QString& bookId) {
     auto lock = std::make_unique<FileLock>(bookFilePath(folder_, bookId, QStringLiteral(".lock")));
     switch (lock->state()) {
     case FileLock::State::Held:
-        lock->setNote(holderNote({QCoreApplication::applicationPid(), {}}));
+        lock->setNote(holderNote({QCoreApplication::applicationPid(), busName_}));
         lock_ = std::move(lock);
         bookId_ = bookId;
         return true;
@@ -93,6 +93,7 @@ bool OneCopyPerBook::ClaimCurrentFolder() {
 }
 
 void OneCopyPerBook::SetBusName(const QString& busName) {
+    busName_ = busName; // a book claimed later (chosen at start) names it too
     if (lock_)
         lock_->setNote(holderNote({QCoreApplication::applicationPid(), busName}));
 }

@@ -47,6 +47,7 @@ private:
     Dialogs& dialogs_;
     std::unique_ptr<FileLock> lock_;
     QString bookId_;
+    QString busName_;
 };
 
 } // namespace ortavina

@@ -223,7 +223,10 @@ bool Playback::OpenFragment(int index) {
     title_ = fragmentTitle(path);
     view_->ShowTitle(title_);
     current_ = index;
-    Backend().Load(path);
+    {
+        const QScopedValueRollback<bool> opening(opening_, true);
+        Backend().Load(path);
+    }
     enableTimer();
     view_->ShowFragmentOpened();
     setAvailability({true, availability_.pause, availability_.bar});
@@ -276,6 +279,7 @@ void Playback::Pause() {
 }
 
 void Playback::HaltWithBookmark() {
+    const QScopedValueRollback<bool> halting(halting_, true);
     // The bookmark is taken where playback halted, before any rewind: an external player is
     // paused at that moment, the built-in one stopped.
     if (Backend().External()) {
@@ -290,6 +294,8 @@ void Playback::HaltWithBookmark() {
 }
 
 bool Playback::beginStop() {
+    if (halting_)
+        return false; // a stop while a halt's bookmark is being saved: that halt goes on to its end
     if (!isActive(Backend().State())) {
         view_->ShowTransport(TransportButton::None);
         return false;

@@ -109,6 +109,9 @@ public:
     // True while the fragment being opened follows the previous one's end, no one having asked.
     bool WentOnByItself() const { return goingOn_; }
     const TransportAvailability& Availability() const { return availability_; }
+    // True while a fragment's file is being opened: the back-end may serve the windows meanwhile,
+    // with nothing open, and no command is to reach it then.
+    bool Opening() const { return opening_; }
 
     bool OpenFragment(int index);
     int FindFragment(const QString& name) const;
@@ -205,6 +208,8 @@ private:
     int current_ = 0;
     int playRequested_ = 0;
     bool goingOn_ = false;
+    bool opening_ = false;
+    bool halting_ = false; // a halt with a bookmark is under way (its save may be prompting)
     bool inTick_ = false;
     bool timerEnabled_ = false;
     bool tickMissed_ = false;     // a tick was dropped while another one ran

@@ -118,6 +118,7 @@ std::vector<int> sinkVolumes(const QString& sink) {
 MbResult ScriptedDialogs::messageBox(QWidget*, const QString& text, const QString& caption,
                                      MbButtons buttons, MbIcon icon) {
     messages.push_back({text, caption, buttons, icon});
+    const Opened opened(*this, text);
     if (answers.empty())
         return MbResult::Ok;
     auto [result, before] = std::move(answers.front());
@@ -130,6 +131,7 @@ MbResult ScriptedDialogs::messageBox(QWidget*, const QString& text, const QStrin
 QString ScriptedDialogs::inputBox(QWidget*, const QString&, const QString& prompt,
                                   const QString& defaultText) {
     prompts.push_back(prompt);
+    const Opened opened(*this, prompt);
     if (inputs.empty())
         return defaultText;
     QString next = inputs.front();
@@ -148,6 +150,7 @@ QString ScriptedDialogs::openProgramFile(QWidget*, const QString&, const QString
 
 int ScriptedDialogs::exec(QDialog& dialog) {
     executed.push_back(dialog.windowTitle());
+    const Opened opened(*this, dialog.windowTitle());
     if (onExec)
         return onExec(dialog);
     if (auto* tools = qobject_cast<TTools*>(&dialog)) {
@@ -168,6 +171,9 @@ QString ScriptedDialogs::chooseFolder(QWidget*, const QString&, const QString& s
 
 void ScriptedDialogs::showError(QWidget*, const QString&, const QString& message) {
     errors.push_back(message);
+    const Opened opened(*this, message);
+    if (whileError)
+        whileError();
 }
 
 TempBook::TempBook() : oldCwd_(QDir::currentPath()) {

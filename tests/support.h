@@ -117,6 +117,7 @@ public:
     QString inputBox(QWidget*, const QString& caption, const QString& prompt,
                      const QString& defaultText) override;
     void showError(QWidget*, const QString& title, const QString& message) override;
+    std::function<void()> whileError; // runs while an error is shown
 
     std::deque<QString> programFiles; // the browse dialog's answers; empty: cancelled
     int browsed = 0;

@@ -1,8 +1,10 @@
 // Listening comforts: the speed, the sleep timer and spoken feedback, on the scripted back-end
 // and its clock, with the speech service recorded.
 #include "bookmarks/settingsfile.h"
+#include "platform/errors.h"
 #include "player/listening.h"
 #include "player/listeningcontrol.h"
+#include "player/texts.h"
 #include "support.h"
 #include "windows/bookmarkswindow.h"
 #include "windows/playersettingsdialog.h"
@@ -304,6 +306,49 @@ TEST(SpokenFeedback, TitlesAndBookmarkResultsAreSpokenOnlyWhenOn) {
     b.press("N4");
     b.press("N8");
     EXPECT_EQ(speech.said.size(), before);
+}
+
+// Whoever listens without looking hears what a prompt asks as it opens, when speaking is on.
+TEST(SpokenFeedback, APromptIsSpokenAsItOpens) {
+    Bedside b;
+    RecordingSpeech& speech = *b.f.speech;
+    const auto question = [&] {
+        return texts::DeleteBookmarkQuestion.arg(TZakl::Caption(b.f.zakl()->Item(0)));
+    };
+    const struct {
+        const char* name;
+        std::function<QString()> prompt; // opens it; what it asks
+    } prompts[] = {
+        {"the insert-disc prompt",
+         [&] {
+             b.f.session().AskForDisc();
+             return texts::InsertDisc;
+         }},
+        {"an error",
+         [&] {
+             b.f.session().AppException(AppError(QStringLiteral("Can't locate file: help.htm")));
+             return QStringLiteral("Can't locate file: help.htm.");
+         }},
+        {"a question",
+         [&] {
+             b.press("N8");
+             const QString asked = question();
+             b.press("N19");
+             return asked;
+         }},
+    };
+    for (const auto& p : prompts) {
+        speech.said.clear();
+        p.prompt();
+        EXPECT_TRUE(speech.said.isEmpty()) << p.name << ": spoken while speaking is off";
+    }
+    b.press("N38");
+    for (const auto& p : prompts) {
+        speech.said.clear();
+        const QString asked = p.prompt();
+        EXPECT_TRUE(speech.said.contains(asked))
+            << p.name << ": " << speech.said.join('|').toStdString();
+    }
 }
 
 // What a screen reader is handed: each time the invisible notice is put up, its words.

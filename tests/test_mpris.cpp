@@ -1,7 +1,9 @@
 // The player as the desktop's media keys and controls reach it: its MPRIS2 object on the session
 // bus, driven from a connection of its own, as another program would.
+#include "platform/errors.h"
 #include "platform/mprisserver.h"
 #include "platform/nativepath.h"
+#include "player/texts.h"
 #include "support.h"
 #include "windows/bookmarkswindow.h"
 
@@ -12,8 +14,13 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QDir>
+#include <QEventLoop>
+#include <QFile>
 #include <QLabel>
+#include <QScopedValueRollback>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -50,6 +57,7 @@ public:
     ~Client() override { QDBusConnection::disconnectFromBus(name_); }
 
     QDBusConnection& bus() { return bus_; }
+    const QString& service() const { return service_; }
 
     // The call is answered while the player's own thread goes on: it answers on that thread.
     QDBusMessage call(const QString& interface, const QString& method,
@@ -127,6 +135,48 @@ struct Published {
     FormFixture f;
     bool published = false;
     std::unique_ptr<Client> client;
+};
+
+// The built-in engine as it is when a file takes a while to open (a loaded machine, a slow disc):
+// meanwhile it has nothing open and serves the windows, as its own load does while it waits.
+class SlowToOpen final : public PlaybackBackend {
+public:
+    void Load(const QString& path) override {
+        {
+            const QScopedValueRollback<bool> opening(opening_, true);
+            QEventLoop wait;
+            QTimer::singleShot(2 * MprisServer::kCommandGapMs, &wait, &QEventLoop::quit);
+            wait.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        engine_->Load(path);
+    }
+    void Play() override { open().Play(); }
+    void Pause() override { open().Pause(); }
+    void Stop() override { open().Stop(); }
+    PlayerState State() override { return opening_ ? PlayerState::NotReady : engine_->State(); }
+    int Position() override { return opening_ ? 0 : engine_->Position(); }
+    int Length() override { return open().Length(); }
+    void Seek(int ms) override { open().Seek(ms); }
+    bool SetChangeListener(std::function<void()> listener) override {
+        return engine_->SetChangeListener(std::move(listener));
+    }
+    bool WatchPosition(std::function<void(int)> listener) override {
+        return engine_->WatchPosition(std::move(listener));
+    }
+    bool SetSpeed(double speed) override { return engine_->SetSpeed(speed); }
+    bool CanEvenVoice() const override { return engine_->CanEvenVoice(); }
+    void SetEvenVoice(bool on) override { engine_->SetEvenVoice(on); }
+    void SetFadeLevel(double level) override { engine_->SetFadeLevel(level); }
+    void PrepareNext(const QString& path) override { engine_->PrepareNext(path); }
+
+private:
+    PlaybackBackend& open() {
+        if (opening_)
+            throw AppError(kNoDeviceOpen);
+        return *engine_;
+    }
+    std::unique_ptr<PlaybackBackend> engine_ = makeMpv();
+    bool opening_ = false;
 };
 
 bool busAvailable() {
@@ -393,6 +443,149 @@ TEST(MediaControls, QuitClosesThePlayerTheDesignedWay) {
     ASSERT_TRUE(waitUntil([&] { return !p.form().isVisible(); }, 3000));
     // Halted with a bookmark where it played, and the settings written.
     EXPECT_TRUE(readFile(p.f.settingsFile()).contains("0,300"));
+}
+
+// A prompt nobody sees (an error while the book plays on): the media keys still pause and stop
+// the book, and the prompt stays; what else they ask is refused with an error that says why.
+TEST(MediaControls, WhileAPromptWaitsTheyStillSilenceTheBookAndRefuseTheRest) {
+    REQUIRE_BUS();
+    Published p;
+    Client& c = *p.client;
+    const QString error = QStringLiteral("Can't locate file: help.htm.");
+    bool shown = false;
+    p.f.dialogs.whileError = [&] {
+        shown = true;
+        for (const char* refused : {"Next", "Previous", "Play"}) {
+            const QDBusMessage answer = c.call(kPlayer, refused);
+            EXPECT_EQ(answer.type(), QDBusMessage::ErrorMessage) << refused;
+            EXPECT_EQ(answer.errorName(), QStringLiteral("org.ortavina.Error.PromptOpen"));
+            EXPECT_TRUE(answer.errorMessage().contains(error))
+                << answer.errorMessage().toStdString();
+        }
+        EXPECT_EQ(c.call(kPlayer, "Pause").type(), QDBusMessage::ReplyMessage);
+        EXPECT_TRUE(waitUntil([&] { return p.state() == PlayerState::Paused; }, 3000));
+        // The toggle would play now: refused.
+        EXPECT_EQ(c.call(kPlayer, "PlayPause").type(), QDBusMessage::ErrorMessage);
+        p.f.scripted->Force(PlayerState::Playing, 400);
+        EXPECT_EQ(c.call(kPlayer, "PlayPause").type(), QDBusMessage::ReplyMessage);
+        EXPECT_TRUE(waitUntil([&] { return p.state() == PlayerState::Paused; }, 3000));
+        EXPECT_EQ(c.call(kPlayer, "Stop").type(), QDBusMessage::ReplyMessage);
+        EXPECT_TRUE(waitUntil([&] { return p.zakl()->Count() == 1; }, 3000));
+        EXPECT_EQ(p.f.playback().PlayRequested(), 0);
+        EXPECT_EQ(p.f.playback().CurrentFragment(), 0);
+        EXPECT_TRUE(p.f.dialogs.PromptOpen());
+    };
+    p.f.session().AppException(AppError(QStringLiteral("Can't locate file: help.htm")));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(TZakl::PositionText(p.zakl()->Item(0)), QStringLiteral("0,400"));
+    EXPECT_TRUE(readFile(p.f.settingsFile()).contains("0,400"));
+    // Answered: they work as before.
+    EXPECT_EQ(c.call(kPlayer, "Next").type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(waitUntil([&] { return p.f.playback().CurrentFragment() == 1; }, 3000));
+}
+
+// The question whether to delete a bookmark waits while a stop from the media keys sets another:
+// the answer deletes the one it asked about.
+TEST(MediaControls, AStopDuringTheDeleteQuestionKeepsItsBookmark) {
+    REQUIRE_BUS();
+    Published p;
+    Client& c = *p.client;
+    p.f.scripted->Force(PlayerState::Playing, 200);
+    p.commands().N8Click();
+    p.f.scripted->Force(PlayerState::Playing, 700);
+    ASSERT_EQ(p.zakl()->Count(), 1);
+    p.f.dialogs.answer(MbResult::Ok, [&] {
+        EXPECT_EQ(c.call(kPlayer, "Stop").type(), QDBusMessage::ReplyMessage);
+        EXPECT_TRUE(waitUntil([&] { return p.zakl()->Count() == 2; }, 3000));
+    });
+    p.commands().N19Click();
+    ASSERT_EQ(p.zakl()->Count(), 1);
+    EXPECT_EQ(TZakl::PositionText(p.zakl()->Item(0)), QStringLiteral("0,700"));
+    EXPECT_TRUE(readFile(p.f.settingsFile()).contains("0,700"));
+    EXPECT_FALSE(readFile(p.f.settingsFile()).contains("0,200"));
+}
+
+// A stop whose bookmark cannot be saved says so; a stop from the media keys while it does adds
+// nothing: the stop under way goes on to its end, the Stop button down.
+TEST(MediaControls, AStopWhileAStopsBookmarkIsBeingSavedAddsNothing) {
+    REQUIRE_BUS();
+    Published p;
+    Client& c = *p.client;
+    QFile::remove(p.f.settingsFile());
+    ASSERT_TRUE(QDir().mkpath(p.f.settingsFile())); // cannot be written over
+    p.f.scripted->Force(PlayerState::Playing, 300);
+    p.f.dialogs.answer(MbResult::Ok, [&] {
+        EXPECT_EQ(c.call(kPlayer, "Stop").type(), QDBusMessage::ReplyMessage);
+        p.tick();
+        p.tick();
+    });
+    p.commands().Click(ToolButton::Stop);
+    EXPECT_EQ(p.zakl()->Count(), 1);
+    ASSERT_EQ(p.f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(p.f.dialogs.messages[0].text, texts::CannotSaveBookmarks);
+    EXPECT_TRUE(p.f.ui().ToolButton3->isChecked());
+    EXPECT_EQ(p.f.backend().Position(), 0);
+}
+
+// A program that floods the bus with every transport command, on the real engine and a book of
+// short fragments: commands that arrive while a fragment is being opened (the engine serves the
+// windows meanwhile) wait for it, so none reaches an engine with nothing open. Afterwards the
+// player still plays, and no prompt was raised.
+TEST(MediaControls, AFloodOfCommandsLeavesThePlayerPlaying) {
+    REQUIRE_BUS();
+    TempBook book;
+    book.startIni({"short", "Короткая", "start.htm", "mp3"});
+    book.pages();
+    for (int i = 1; i <= 8; ++i)
+        book.mp3(QStringLiteral("mp3/%1/%2.mp3").arg(i <= 4 ? "a" : "b").arg(i),
+                 std::pair{QStringLiteral("A"), QString::number(i)});
+    FormFixture f([] { return std::make_unique<SlowToOpen>(); });
+    f.session().FormCreate();
+    ASSERT_TRUE(f.program->PublishMediaControls(QDBusConnection::sessionBus()));
+    Client c(f.program->MediaControlsName());
+    ASSERT_TRUE(waitUntil([&] { return f.backend().State() == PlayerState::Playing; }, 5000));
+
+    const QString methods[] = {"Play",     "Pause",       "Stop", "Next",
+                               "Previous", "SetPosition", "Seek", "OpenUri"};
+    constexpr int kCalls = 20000;
+    std::vector<QDBusPendingCall> calls;
+    calls.reserve(kCalls);
+    quint32 seed = 45;
+    const auto random = [&seed](quint32 below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    for (int i = 0; i < kCalls; ++i) {
+        const QString& method = methods[random(8)];
+        QDBusMessage m = QDBusMessage::createMethodCall(c.service(), kPath, kPlayer, method);
+        if (method == "SetPosition")
+            m.setArguments({QVariant::fromValue(QDBusObjectPath(trackId(int(random(8))))),
+                            qlonglong(random(1000)) * 1000});
+        else if (method == "Seek")
+            m.setArguments({qlonglong(random(2000)) * 1000 - 1000000});
+        else if (method == "OpenUri")
+            m.setArguments({QStringLiteral("file://%1/mp3/a/1.mp3").arg(book.path())});
+        calls.push_back(c.bus().asyncCall(m, 60000));
+        // The player goes on meanwhile, as beside a program that floods it.
+        if (i % 50 == 49)
+            QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::all_of(calls.begin(), calls.end(), [](auto& a) { return a.isFinished(); });
+        },
+        100000));
+    calls.clear();
+    c.call(kPlayer, "Play");
+    ASSERT_TRUE(waitUntil([&] { return f.backend().State() == PlayerState::Playing; }, 10000));
+    EXPECT_TRUE(c.get(kPlayer, "CanPlay").toBool());
+    EXPECT_NE(c.metadata().value("mpris:trackid").value<QDBusObjectPath>().path(),
+              QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    EXPECT_TRUE(f.ui().ToolBar1->isEnabled());
+    for (const ScriptedDialogs::Shown& shown : f.dialogs.messages)
+        ADD_FAILURE() << "prompted: " << shown.text.toStdString();
+    for (const QString& error : f.dialogs.errors)
+        ADD_FAILURE() << "error shown: " << error.toStdString();
 }
 
 TEST(MediaControls, TheFileAddressKeepsTheBytesOnDisk) {
