@@ -43,11 +43,17 @@ std::optional<qint64> SystemPrograms::startDetached(const QString& program,
                                                     const QStringList& args) {
     if (!isExecutableFile(program))
         return std::nullopt;
-    // The absolute path keeps the program from being looked up anywhere else.
+    // The absolute path keeps the program from being looked up anywhere else. It reads no
+    // terminal and writes into none of ours: a chatty player would fill the session's log.
+    QProcess process;
+    process.setProgram(QFileInfo(program).absoluteFilePath());
+    process.setArguments(args);
+    process.setWorkingDirectory(QDir::currentPath());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
-    if (!QProcess::startDetached(QFileInfo(program).absoluteFilePath(), args, QDir::currentPath(),
-                                 &pid) ||
-        pid <= 0)
+    if (!process.startDetached(&pid) || pid <= 0)
         return std::nullopt;
     started_[pid] = startTimeOf(pid);
     return pid;

@@ -12,8 +12,8 @@ namespace ortavina {
 class Programs {
 public:
     virtual ~Programs() = default;
-    // Starts an executable file detached, in the current directory. Its process id, or nothing
-    // when it is not an executable file or does not start.
+    // Starts an executable file detached, in the current directory, its input and output going
+    // nowhere. Its process id, or nothing when it is not an executable file or does not start.
     virtual std::optional<qint64> startDetached(const QString& program,
                                                 const QStringList& args) = 0;
     // Runs a short-lived command to its end. False when it fails or outlives timeoutMs (it is
