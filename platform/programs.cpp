@@ -59,17 +59,22 @@ std::optional<qint64> SystemPrograms::startDetached(const QString& program,
     return pid;
 }
 
-bool SystemPrograms::end(qint64 pid) {
+bool SystemPrograms::running(qint64 pid) {
     const auto it = started_.find(pid);
     if (it == started_.end())
         return false;
-    const QByteArray startedAt = it->second;
-    started_.erase(it);
     const QList<QByteArray> fields = statFields(pid);
     // Gone, a zombie already, or the number of another process by now.
-    if (startedAt.isEmpty() || fields.isEmpty() || fields.at(0) == "Z" ||
-        startTimeOf(pid) != startedAt)
+    return !it->second.isEmpty() && fields.size() > 19 && fields.at(0) != "Z" &&
+           fields.at(19) == it->second;
+}
+
+bool SystemPrograms::end(qint64 pid) {
+    if (!running(pid)) {
+        started_.erase(pid);
         return false;
+    }
+    started_.erase(pid);
     return ::kill(static_cast<pid_t>(pid), SIGTERM) == 0;
 }
 

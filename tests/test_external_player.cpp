@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -554,12 +555,108 @@ TEST(ExternalPlayerConnect, APlayerThatCannotBeToldWhatToPlayIsNotConnected) {
 
 TEST(ExternalPlayerConnect, AProgramThatNeverTakesABusNameIsGivenAboutTenSeconds) {
     waitForNoPlayers();
+    QTemporaryDir dir;
+    const QString stays = dir.path() + QStringLiteral("/stays");
+    writeFile(stays, "#!/bin/sh\nexec sleep 60\n");
+    QFile::setPermissions(stays, QFile::ReadOwner | QFile::ExeOwner);
     QElapsedTimer clock;
     clock.start();
-    TWinamp winamp(QStringLiteral("/bin/true"), testBus(), testPrograms());
+    TWinamp winamp(stays, testBus(), testPrograms());
     EXPECT_EQ(winamp.WinampState(), -1);
     EXPECT_GE(clock.elapsed(), 10000);
     EXPECT_LT(clock.elapsed(), 14000);
+}
+
+TEST(ExternalPlayerConnect, OnlyMpvIsToldToWaitForFiles) {
+    QTemporaryDir dir;
+    const QString linked = dir.path() + QStringLiteral("/player");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/bin/mpv"), linked));
+    const struct {
+        QString path;
+        QStringList arguments;
+    } cases[] = {
+        {"/usr/bin/mpv", {"--idle=yes"}},
+        {"/opt/mpv/bin/mpv", {"--idle=yes"}},
+        {linked, {"--idle=yes"}}, // a link to it
+        {"/usr/bin/audacious", {}},
+        {"/usr/bin/mpv.sh", {}},
+        {"/usr/bin/smpv", {}},
+        {"/home/mpv/player", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(launchArguments(c.path), c.arguments) << c.path.toStdString();
+}
+
+// The settings dialog's trial over the real player the listener names.
+struct RealTrial {
+    RealTrial() {
+        book.write(QStringLiteral("test"), readFile(toneMp3()).repeated(30));
+        services = std::make_unique<PlayerSettingsServices>(PlayerSettingsServices{
+            dialogs, [] { return QString(); }, &testPrograms(),
+            [](const QString& path) -> std::unique_ptr<PlaybackBackend> {
+                waitForNoPlayers();
+                auto winamp = std::make_unique<TWinamp>(path, testBus(), testPrograms());
+                if (winamp->WinampState() != 0)
+                    return nullptr;
+                return winamp;
+            }});
+    }
+    TempBook book;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<PlayerSettingsServices> services;
+};
+
+TEST(ExternalPlayerConnect, PlainMpvPassesTheTrialAndPlaysItsSound) {
+    const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    ASSERT_FALSE(mpv.isEmpty());
+    RealTrial t;
+    QString path = mpv;
+    TTools tools(nullptr, path, *t.services);
+    tools.SetItemIndex(0);
+    PeerReading heard;
+    t.dialogs.answer(MbResult::Ok); // the trial is coming
+    t.dialogs.answer(MbResult::Yes, [&] {
+        const QStringList players = mediaPlayers();
+        ASSERT_EQ(players.size(), 1);
+        MprisPeer peer(testBus(), testBus().owner(players.front()), 1000);
+        waitUntil(
+            [&] {
+                heard = peer.read();
+                return heard.status == QStringLiteral("Playing");
+            },
+            5000);
+    });
+    tools.BitBtn1Click();
+    EXPECT_EQ(tools.result(), QDialog::Accepted);
+    EXPECT_EQ(heard.status, QStringLiteral("Playing"));
+    EXPECT_EQ(heard.file, t.book.path(QStringLiteral("test")));
+    EXPECT_TRUE(waitForNoPlayers()) << "the trial's player was not closed";
+}
+
+TEST(ExternalPlayerConnect, AProgramThatEndsBeforeAnsweringFailsTheTrialAtOnce) {
+    QTemporaryDir dir;
+    const QString chatty = dir.path() + QStringLiteral("/mpv"); // ends like mpv given nothing
+    writeFile(chatty, "#!/bin/sh\necho 'no file given' >&2\nexit 1\n");
+    QFile::setPermissions(chatty, QFile::ReadOwner | QFile::ExeOwner);
+    for (const QString& program :
+         {QStringLiteral("/bin/true"), QStringLiteral("/bin/false"), chatty}) {
+        SCOPED_TRACE(program.toStdString());
+        RealTrial t;
+        QString path = program;
+        TTools tools(nullptr, path, *t.services);
+        tools.SetItemIndex(0);
+        QElapsedTimer clock;
+        clock.start();
+        tools.BitBtn1Click();
+        // Where waiting for the bus name takes ten seconds.
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_NE(tools.result(), QDialog::Accepted);
+        ASSERT_EQ(t.dialogs.messages.size(), 2u);
+        EXPECT_EQ(t.dialogs.messages.back().text,
+                  QStringLiteral("Связь с Winamp установить не удалось, попробуйте использовать "
+                                 "Windows Media Player"));
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -17,6 +18,9 @@
 #include <optional>
 
 namespace ortavina {
+
+// The arguments a chosen player is started with: what keeps it running, waiting for files.
+QStringList launchArguments(const QString& programPath);
 
 class TWinamp final : public PlaybackBackend {
 public:
