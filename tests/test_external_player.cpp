@@ -876,3 +876,37 @@ INSTANTIATE_TEST_SUITE_P(Peers, ExternalBook,
                          ::testing::Values(PeerKind{"mpv", mpvPeer},
                                            PeerKind{"audacious", audaciousPeer}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+TEST_P(ExternalBook, AfterThePlayerIsLostPlayStartsItAgainFromThePlaceKept) {
+    PeerBook b(GetParam().program(), readFile(toneMp3()).repeated(15));
+    ASSERT_EQ(b.f.playback().PlayerMode(), 1);
+    ASSERT_TRUE(waitUntil([&] { return b.f.backend().Position() >= 1500; }, 8000));
+    const auto pid = testBus().ownerPid(b.peer().BusName());
+    ASSERT_TRUE(pid);
+    ::kill(static_cast<pid_t>(*pid), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !b.f.dialogs.messages.empty(); }, 5000));
+    ASSERT_TRUE(waitForNoPlayers());
+    ASSERT_EQ(b.f.zakl()->Count(), 1);
+    const int kept = TZakl::PositionText(b.f.zakl()->Item(0)).section(',', 1).toInt();
+
+    b.f.ui().ToolButton1->click();
+    // The player chosen is there again, playing the fragment that was lost from where it was.
+    PeerReading r;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            if (mediaPlayers().isEmpty())
+                return false;
+            r = peerReading(b.peer());
+            return r.status == QStringLiteral("Playing");
+        },
+        15000));
+    EXPECT_EQ(r.file, b.fragment(0));
+    EXPECT_GE(r.positionUs / 1000, kept - 500);
+    EXPECT_LE(r.positionUs / 1000, kept + 4000);
+    EXPECT_EQ(b.f.playback().PlayerMode(), 1);
+    EXPECT_EQ(b.f.playback().CurrentFragment(), 0);
+    EXPECT_EQ(b.f.playback().PlayRequested(), 1); // the book goes on after it
+    // Nothing more said, nothing more marked.
+    EXPECT_EQ(b.f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(b.f.zakl()->Count(), 1);
+}
