@@ -375,6 +375,45 @@ TEST_P(ExternalPlayer, APlayerSilentForSecondsIsNotAStoppedOneAndGoesOnWhenItWak
     EXPECT_EQ(winamp->Position(), full);
 }
 
+TEST_P(ExternalPlayer, AWokenPlayerThatTellsAnOldPlaceWhileItsSoundGoesOnIsNotSentBack) {
+    const QString thirty = dir.path() + QStringLiteral("/thirty.mp3");
+    writeFile(thirty, readFile(toneMp3()).repeated(30));
+    winamp->Load(thirty);
+    winamp->Play();
+    ASSERT_EQ(winamp->Status(), 1);
+    ASSERT_TRUE(waitUntil([&] { return winamp->Position() >= 2000; }, 10000));
+    MprisPeer watched(testBus(), testBus().owner(winamp->BusName()), 1000);
+    QList<qint64> jumps;
+    QObject::connect(&watched, &MprisPeer::seeked, [&](qint64 us) { jumps.append(us); });
+    {
+        // Ten seconds held still: mpv then fills its sound server's buffer with what it missed
+        // and tells the place it froze at until that has played out.
+        Frozen frozen(*winamp);
+        ASSERT_TRUE(frozen.held());
+        poll(*winamp, 10000, [](PlayerState, int, int) {});
+    }
+    // Followed as the position timer follows it, until it has told a place well past the one
+    // it froze at: never sent anywhere, and the place shown never runs back by more than the
+    // uneven steps a player tells its place in while it catches up (audacious: most of a second;
+    // sent back to the old place, some seconds).
+    const int woke = winamp->Position();
+    int shown = woke;
+    int ranBack = 0;
+    waitUntil(
+        [&] {
+            const int now = winamp->Position();
+            ranBack = std::max(ranBack, shown - now);
+            shown = now;
+            return peerReading(*winamp).positionUs / 1000 >= woke + 14000;
+        },
+        25000);
+    EXPECT_TRUE(jumps.isEmpty()) << "sent to " << jumps.first() / 1000 << " ms after waking at "
+                                 << woke;
+    EXPECT_LE(ranBack, 1500);
+    EXPECT_EQ(winamp->State(), PlayerState::Playing);
+    EXPECT_NEAR(winamp->Position(), peerReading(*winamp).positionUs / 1000, 1000);
+}
+
 TEST_P(ExternalPlayer, APauseAndAJumpMadeOnThePlayerItselfAreToldAndMirrored) {
     int told = 0;
     ASSERT_TRUE(winamp->SetChangeListener([&] { ++told; }));
