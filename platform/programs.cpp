@@ -43,27 +43,38 @@ std::optional<qint64> SystemPrograms::startDetached(const QString& program,
                                                     const QStringList& args) {
     if (!isExecutableFile(program))
         return std::nullopt;
-    // The absolute path keeps the program from being looked up anywhere else.
+    // The absolute path keeps the program from being looked up anywhere else. It reads no
+    // terminal and writes into none of ours: a chatty player would fill the session's log.
+    QProcess process;
+    process.setProgram(QFileInfo(program).absoluteFilePath());
+    process.setArguments(args);
+    process.setWorkingDirectory(QDir::currentPath());
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
-    if (!QProcess::startDetached(QFileInfo(program).absoluteFilePath(), args, QDir::currentPath(),
-                                 &pid) ||
-        pid <= 0)
+    if (!process.startDetached(&pid) || pid <= 0)
         return std::nullopt;
     started_[pid] = startTimeOf(pid);
     return pid;
 }
 
-bool SystemPrograms::end(qint64 pid) {
+bool SystemPrograms::running(qint64 pid) {
     const auto it = started_.find(pid);
     if (it == started_.end())
         return false;
-    const QByteArray startedAt = it->second;
-    started_.erase(it);
     const QList<QByteArray> fields = statFields(pid);
     // Gone, a zombie already, or the number of another process by now.
-    if (startedAt.isEmpty() || fields.isEmpty() || fields.at(0) == "Z" ||
-        startTimeOf(pid) != startedAt)
+    return !it->second.isEmpty() && fields.size() > 19 && fields.at(0) != "Z" &&
+           fields.at(19) == it->second;
+}
+
+bool SystemPrograms::end(qint64 pid) {
+    if (!running(pid)) {
+        started_.erase(pid);
         return false;
+    }
+    started_.erase(pid);
     return ::kill(static_cast<pid_t>(pid), SIGTERM) == 0;
 }
 

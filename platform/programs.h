@@ -12,8 +12,8 @@ namespace ortavina {
 class Programs {
 public:
     virtual ~Programs() = default;
-    // Starts an executable file detached, in the current directory. Its process id, or nothing
-    // when it is not an executable file or does not start.
+    // Starts an executable file detached, in the current directory, its input and output going
+    // nowhere. Its process id, or nothing when it is not an executable file or does not start.
     virtual std::optional<qint64> startDetached(const QString& program,
                                                 const QStringList& args) = 0;
     // Runs a short-lived command to its end. False when it fails or outlives timeoutMs (it is
@@ -26,6 +26,8 @@ public:
     // process, nor to one that has ended since (its number may be another's by now). True when
     // it was asked.
     virtual bool end(qint64 pid) { return false; }
+    // Whether a process that startDetached started still runs (not ended, nor a zombie).
+    virtual bool running(qint64 pid) { return true; }
 };
 
 class SystemPrograms final : public Programs {
@@ -34,6 +36,7 @@ public:
     bool runBriefly(const QString& program, const QStringList& args, int timeoutMs) override;
     std::optional<qint64> parentOf(qint64 pid) override;
     bool end(qint64 pid) override;
+    bool running(qint64 pid) override;
 
 private:
     std::map<qint64, QByteArray> started_; // process id: when it started, as /proc tells

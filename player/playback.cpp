@@ -78,6 +78,21 @@ void Playback::ConnectBackend() {
     applyEvenVoice();
 }
 
+bool Playback::restartLostPlayer(bool keepPlace) {
+    if (playerMode_ != 1 || !winamp_ || !winamp_->Gone())
+        return false;
+    // The chosen player is started again and set where the book was last heard; without it the
+    // built-in player takes over there.
+    const int kept = winamp_->Position();
+    const QScopedValueRollback<bool> opening(opening_, true);
+    ConnectBackend();
+    if (keepPlace && current_ >= 0 && current_ < FragmentCount()) {
+        Backend().Load(files_[current_]);
+        Backend().Seek(kept);
+    }
+    return true;
+}
+
 void Playback::SetEvenVoice(bool on) {
     wantedEven_ = on;
     applyEvenVoice();
@@ -223,6 +238,7 @@ bool Playback::OpenFragment(int index) {
     title_ = fragmentTitle(path);
     view_->ShowTitle(title_);
     current_ = index;
+    restartLostPlayer(false);
     {
         const QScopedValueRollback<bool> opening(opening_, true);
         Backend().Load(path);
@@ -260,6 +276,7 @@ void Playback::OpenLinkedFragment(const QString& path) {
 }
 
 void Playback::Play() {
+    restartLostPlayer(true);
     if (Backend().State() != PlayerState::Playing) {
         setPlayRequested(1);
         Backend().Play();
@@ -328,6 +345,7 @@ bool Playback::TogglePlay() {
         view_->ShowTransport(TransportButton::Pause);
         return true;
     }
+    restartLostPlayer(true);
     Backend().Play();
     view_->ShowTransport(TransportButton::Play);
     tellIfSilent();
@@ -442,10 +460,12 @@ void Playback::Timer1Timer() {
     if (backend.Gone() && !peerLossTold_) {
         // The external player left: the book stays where it was last known to be, marked, and
         // the listener is told once. Nothing moves on from a fragment not seen to its end.
+        // Only a place that was being heard is marked: a fragment that stood stopped was not.
         peerLossTold_ = true;
         setPlayRequested(0);
         view_->ShowTransport(TransportButton::Stop);
-        host_->SetBookmark();
+        if (isActive(noticedState_))
+            host_->SetBookmark();
         host_->PeerLost();
     }
     if (backend.OutputLost() != outputLostNoticed_) {

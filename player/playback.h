@@ -176,6 +176,10 @@ signals:
     void soundLost();
 
 private:
+    // The external player left: a command that plays starts it again (or the built-in player,
+    // when it does not connect), on the current fragment at the place it was lost when keepPlace
+    // is set. True when it was started again.
+    bool restartLostPlayer(bool keepPlace);
     void HaltWithBookmark();
     // The stop commands' common start: false (only the Stop button released) when nothing is
     // active.

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -374,6 +375,45 @@ TEST_P(ExternalPlayer, APlayerSilentForSecondsIsNotAStoppedOneAndGoesOnWhenItWak
     EXPECT_EQ(winamp->Position(), full);
 }
 
+TEST_P(ExternalPlayer, AWokenPlayerThatTellsAnOldPlaceWhileItsSoundGoesOnIsNotSentBack) {
+    const QString thirty = dir.path() + QStringLiteral("/thirty.mp3");
+    writeFile(thirty, readFile(toneMp3()).repeated(30));
+    winamp->Load(thirty);
+    winamp->Play();
+    ASSERT_EQ(winamp->Status(), 1);
+    ASSERT_TRUE(waitUntil([&] { return winamp->Position() >= 2000; }, 10000));
+    MprisPeer watched(testBus(), testBus().owner(winamp->BusName()), 1000);
+    QList<qint64> jumps;
+    QObject::connect(&watched, &MprisPeer::seeked, [&](qint64 us) { jumps.append(us); });
+    {
+        // Ten seconds held still: mpv then fills its sound server's buffer with what it missed
+        // and tells the place it froze at until that has played out.
+        Frozen frozen(*winamp);
+        ASSERT_TRUE(frozen.held());
+        poll(*winamp, 10000, [](PlayerState, int, int) {});
+    }
+    // Followed as the position timer follows it, until it has told a place well past the one
+    // it froze at: never sent anywhere, and the place shown never runs back by more than the
+    // uneven steps a player tells its place in while it catches up (audacious: most of a second;
+    // sent back to the old place, some seconds).
+    const int woke = winamp->Position();
+    int shown = woke;
+    int ranBack = 0;
+    waitUntil(
+        [&] {
+            const int now = winamp->Position();
+            ranBack = std::max(ranBack, shown - now);
+            shown = now;
+            return peerReading(*winamp).positionUs / 1000 >= woke + 14000;
+        },
+        25000);
+    EXPECT_TRUE(jumps.isEmpty()) << "sent to " << jumps.first() / 1000 << " ms after waking at "
+                                 << woke;
+    EXPECT_LE(ranBack, 1500);
+    EXPECT_EQ(winamp->State(), PlayerState::Playing);
+    EXPECT_NEAR(winamp->Position(), peerReading(*winamp).positionUs / 1000, 1000);
+}
+
 TEST_P(ExternalPlayer, APauseAndAJumpMadeOnThePlayerItselfAreToldAndMirrored) {
     int told = 0;
     ASSERT_TRUE(winamp->SetChangeListener([&] { ++told; }));
@@ -554,12 +594,108 @@ TEST(ExternalPlayerConnect, APlayerThatCannotBeToldWhatToPlayIsNotConnected) {
 
 TEST(ExternalPlayerConnect, AProgramThatNeverTakesABusNameIsGivenAboutTenSeconds) {
     waitForNoPlayers();
+    QTemporaryDir dir;
+    const QString stays = dir.path() + QStringLiteral("/stays");
+    writeFile(stays, "#!/bin/sh\nexec sleep 60\n");
+    QFile::setPermissions(stays, QFile::ReadOwner | QFile::ExeOwner);
     QElapsedTimer clock;
     clock.start();
-    TWinamp winamp(QStringLiteral("/bin/true"), testBus(), testPrograms());
+    TWinamp winamp(stays, testBus(), testPrograms());
     EXPECT_EQ(winamp.WinampState(), -1);
     EXPECT_GE(clock.elapsed(), 10000);
     EXPECT_LT(clock.elapsed(), 14000);
+}
+
+TEST(ExternalPlayerConnect, OnlyMpvIsToldToWaitForFiles) {
+    QTemporaryDir dir;
+    const QString linked = dir.path() + QStringLiteral("/player");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/usr/bin/mpv"), linked));
+    const struct {
+        QString path;
+        QStringList arguments;
+    } cases[] = {
+        {"/usr/bin/mpv", {"--idle=yes"}},
+        {"/opt/mpv/bin/mpv", {"--idle=yes"}},
+        {linked, {"--idle=yes"}}, // a link to it
+        {"/usr/bin/audacious", {}},
+        {"/usr/bin/mpv.sh", {}},
+        {"/usr/bin/smpv", {}},
+        {"/home/mpv/player", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(launchArguments(c.path), c.arguments) << c.path.toStdString();
+}
+
+// The settings dialog's trial over the real player the listener names.
+struct RealTrial {
+    RealTrial() {
+        book.write(QStringLiteral("test"), readFile(toneMp3()).repeated(30));
+        services = std::make_unique<PlayerSettingsServices>(PlayerSettingsServices{
+            dialogs, [] { return QString(); }, &testPrograms(),
+            [](const QString& path) -> std::unique_ptr<PlaybackBackend> {
+                waitForNoPlayers();
+                auto winamp = std::make_unique<TWinamp>(path, testBus(), testPrograms());
+                if (winamp->WinampState() != 0)
+                    return nullptr;
+                return winamp;
+            }});
+    }
+    TempBook book;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<PlayerSettingsServices> services;
+};
+
+TEST(ExternalPlayerConnect, PlainMpvPassesTheTrialAndPlaysItsSound) {
+    const QString mpv = QStandardPaths::findExecutable(QStringLiteral("mpv"));
+    ASSERT_FALSE(mpv.isEmpty());
+    RealTrial t;
+    QString path = mpv;
+    TTools tools(nullptr, path, *t.services);
+    tools.SetItemIndex(0);
+    PeerReading heard;
+    t.dialogs.answer(MbResult::Ok); // the trial is coming
+    t.dialogs.answer(MbResult::Yes, [&] {
+        const QStringList players = mediaPlayers();
+        ASSERT_EQ(players.size(), 1);
+        MprisPeer peer(testBus(), testBus().owner(players.front()), 1000);
+        waitUntil(
+            [&] {
+                heard = peer.read();
+                return heard.status == QStringLiteral("Playing");
+            },
+            5000);
+    });
+    tools.BitBtn1Click();
+    EXPECT_EQ(tools.result(), QDialog::Accepted);
+    EXPECT_EQ(heard.status, QStringLiteral("Playing"));
+    EXPECT_EQ(heard.file, t.book.path(QStringLiteral("test")));
+    EXPECT_TRUE(waitForNoPlayers()) << "the trial's player was not closed";
+}
+
+TEST(ExternalPlayerConnect, AProgramThatEndsBeforeAnsweringFailsTheTrialAtOnce) {
+    QTemporaryDir dir;
+    const QString chatty = dir.path() + QStringLiteral("/mpv"); // ends like mpv given nothing
+    writeFile(chatty, "#!/bin/sh\necho 'no file given' >&2\nexit 1\n");
+    QFile::setPermissions(chatty, QFile::ReadOwner | QFile::ExeOwner);
+    for (const QString& program :
+         {QStringLiteral("/bin/true"), QStringLiteral("/bin/false"), chatty}) {
+        SCOPED_TRACE(program.toStdString());
+        RealTrial t;
+        QString path = program;
+        TTools tools(nullptr, path, *t.services);
+        tools.SetItemIndex(0);
+        QElapsedTimer clock;
+        clock.start();
+        tools.BitBtn1Click();
+        // Where waiting for the bus name takes ten seconds.
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_NE(tools.result(), QDialog::Accepted);
+        ASSERT_EQ(t.dialogs.messages.size(), 2u);
+        EXPECT_EQ(t.dialogs.messages.back().text,
+                  QStringLiteral("Связь с Winamp установить не удалось, попробуйте использовать "
+                                 "Windows Media Player"));
+    }
 }
 
 } // namespace
@@ -779,3 +915,37 @@ INSTANTIATE_TEST_SUITE_P(Peers, ExternalBook,
                          ::testing::Values(PeerKind{"mpv", mpvPeer},
                                            PeerKind{"audacious", audaciousPeer}),
                          [](const auto& p) { return std::string(p.param.name); });
+
+TEST_P(ExternalBook, AfterThePlayerIsLostPlayStartsItAgainFromThePlaceKept) {
+    PeerBook b(GetParam().program(), readFile(toneMp3()).repeated(15));
+    ASSERT_EQ(b.f.playback().PlayerMode(), 1);
+    ASSERT_TRUE(waitUntil([&] { return b.f.backend().Position() >= 1500; }, 8000));
+    const auto pid = testBus().ownerPid(b.peer().BusName());
+    ASSERT_TRUE(pid);
+    ::kill(static_cast<pid_t>(*pid), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !b.f.dialogs.messages.empty(); }, 5000));
+    ASSERT_TRUE(waitForNoPlayers());
+    ASSERT_EQ(b.f.zakl()->Count(), 1);
+    const int kept = TZakl::PositionText(b.f.zakl()->Item(0)).section(',', 1).toInt();
+
+    b.f.ui().ToolButton1->click();
+    // The player chosen is there again, playing the fragment that was lost from where it was.
+    PeerReading r;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            if (mediaPlayers().isEmpty())
+                return false;
+            r = peerReading(b.peer());
+            return r.status == QStringLiteral("Playing");
+        },
+        15000));
+    EXPECT_EQ(r.file, b.fragment(0));
+    EXPECT_GE(r.positionUs / 1000, kept - 500);
+    EXPECT_LE(r.positionUs / 1000, kept + 4000);
+    EXPECT_EQ(b.f.playback().PlayerMode(), 1);
+    EXPECT_EQ(b.f.playback().CurrentFragment(), 0);
+    EXPECT_EQ(b.f.playback().PlayRequested(), 1); // the book goes on after it
+    // Nothing more said, nothing more marked.
+    EXPECT_EQ(b.f.dialogs.messages.size(), 1u);
+    EXPECT_EQ(b.f.zakl()->Count(), 1);
+}

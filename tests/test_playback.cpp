@@ -244,6 +244,50 @@ TEST(Playback, AnExternalPlayerThatLeftKeepsThePlaceMarksItAndIsToldOfOnce) {
     EXPECT_EQ(b.host.peerLost, 2);
 }
 
+TEST(Playback, AfterTheExternalPlayerLeftPlayStartsItAgainWhereTheBookWasHeard) {
+    const struct {
+        const char* name;
+        std::function<void(Playback&)> play;
+    } cases[] = {
+        {"the Play button", [](Playback& p) { p.Play(); }},
+        {"the menu's play/pause", [](Playback& p) { p.TogglePlay(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b(true);
+        ASSERT_TRUE(b.playback->OpenFragment(1));
+        b.device().Force(PlayerState::Playing, 500);
+        b.tick(10);
+        b.device().gone = true;
+        b.device().Force(PlayerState::Stopped, 600);
+        b.tick(10);
+        ASSERT_EQ(b.host.peerLost, 1);
+        c.play(*b.playback);
+        // A player started afresh, on the fragment that was lost, from the place kept.
+        ASSERT_FALSE(b.outside->gone);
+        EXPECT_EQ(&b.playback->Backend(), b.outside);
+        EXPECT_TRUE(b.outside->loaded.endsWith("mp3/a/2.mp3"));
+        EXPECT_EQ(b.outside->State(), PlayerState::Playing);
+        EXPECT_EQ(b.outside->Position(), 600);
+        for (int i = 0; i < 5; ++i)
+            b.tick(10);
+        EXPECT_EQ(b.playback->CurrentFragment(), 1); // nothing raced on meanwhile
+        EXPECT_EQ(b.host.bookmarks.size(), 1u);
+        EXPECT_EQ(b.host.peerLost, 1);
+    }
+}
+
+TEST(Playback, AnExternalPlayerLostWhileNothingPlayedLeavesNoBookmark) {
+    Bench b(true);
+    ASSERT_TRUE(b.playback->OpenFragment(1));
+    b.device().Force(PlayerState::Stopped, 0, 60000);
+    b.tick(10);
+    b.device().gone = true;
+    b.tick(10);
+    EXPECT_EQ(b.host.peerLost, 1);
+    EXPECT_TRUE(b.host.bookmarks.empty());
+}
+
 TEST(Playback, StopWithBookmarkTakesItWhereThePlayerHaltedThenRewinds) {
     const struct {
         const char* name;

@@ -383,3 +383,148 @@ TEST(PlayerSettings, TheDesktopsPlayerForMp3Files) {
     EXPECT_EQ(defaultAudioPlayerCommand({config.path()}, {data.path()}, programDirs),
               QStringLiteral("\"/bin/true\" %F"));
 }
+
+// As the desktop finds its default player for mp3 files, over a scratch tree of its folders: the
+// user's and the system's configuration and data, with Audacious and mpv installed.
+TEST(PlayerSettings, TheDesktopsPlayerIsFoundAsTheDesktopFindsIt) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<QString, QByteArray>> files; // under the tree
+        QStringList desktops;
+        QString program; // the one chosen, empty for none
+    } cases[] = {
+        {"nothing says anything", {}, {}, ""},
+        {"a fresh account: what the entries announce, the cache's first",
+         {{"data/applications/mimeinfo.cache",
+           "[MIME Cache]\naudio/mpeg2=mpv.desktop;\naudio/mpeg=audacious.desktop;mpv.desktop;\n"}},
+         {},
+         "audacious"},
+        {"an entry that is not installed is passed over",
+         {{"data/applications/mimeinfo.cache",
+           "[MIME Cache]\naudio/mpeg=gone.desktop;mpv.desktop;\n"}},
+         {},
+         "mpv"},
+        {"the user's default before the cache",
+         {{"data/applications/mimeinfo.cache", "[MIME Cache]\naudio/mpeg=audacious.desktop;\n"},
+          {"config/mimeapps.list", "[Default Applications]\naudio/mpeg=mpv.desktop\n"}},
+         {},
+         "mpv"},
+        {"a default of the system's configuration",
+         {{"data/applications/mimeinfo.cache", "[MIME Cache]\naudio/mpeg=audacious.desktop;\n"},
+          {"xdg/mimeapps.list", "[Default Applications]\naudio/mpeg=mpv.desktop;\n"}},
+         {},
+         "mpv"},
+        {"a distribution's default, in the data folder's list",
+         {{"data/applications/mimeinfo.cache", "[MIME Cache]\naudio/mpeg=audacious.desktop;\n"},
+          {"data/applications/mimeapps.list", "[Default Applications]\naudio/mpeg=mpv.desktop;\n"}},
+         {},
+         "mpv"},
+        {"the older list of defaults",
+         {{"data/applications/mimeinfo.cache", "[MIME Cache]\naudio/mpeg=audacious.desktop;\n"},
+          {"data/applications/defaults.list", "[Default Applications]\naudio/mpeg=mpv.desktop\n"}},
+         {},
+         "mpv"},
+        {"the user's default before the system's",
+         {{"xdg/mimeapps.list", "[Default Applications]\naudio/mpeg=mpv.desktop;\n"},
+          {"config/mimeapps.list", "[Default Applications]\naudio/mpeg=audacious.desktop;\n"}},
+         {},
+         "audacious"},
+        {"the desktop's own list first",
+         {{"config/mimeapps.list", "[Default Applications]\naudio/mpeg=mpv.desktop;\n"},
+          {"config/xfce-mimeapps.list", "[Default Applications]\naudio/mpeg=audacious.desktop;\n"}},
+         {"X-Generic", "XFCE"},
+         "audacious"},
+        {"another desktop's list is not read",
+         {{"config/mimeapps.list", "[Default Applications]\naudio/mpeg=mpv.desktop;\n"},
+          {"config/xfce-mimeapps.list", "[Default Applications]\naudio/mpeg=audacious.desktop;\n"}},
+         {"GNOME"},
+         "mpv"},
+        {"an application the user added comes before the cache's",
+         {{"data/applications/mimeinfo.cache",
+           "[MIME Cache]\naudio/mpeg=audacious.desktop;mpv.desktop;\n"},
+          {"config/mimeapps.list", "[Added Associations]\naudio/mpeg=mpv.desktop;\n"}},
+         {},
+         "mpv"},
+        {"an application the user removed is not offered",
+         {{"data/applications/mimeinfo.cache",
+           "[MIME Cache]\naudio/mpeg=audacious.desktop;mpv.desktop;\n"},
+          {"config/mimeapps.list", "[Removed Associations]\naudio/mpeg=audacious.desktop;\n"}},
+         {},
+         "mpv"},
+        {"nor is a default of a less preferred list that the user removed",
+         {{"data/applications/mimeinfo.cache",
+           "[MIME Cache]\naudio/mpeg=audacious.desktop;mpv.desktop;\n"},
+          {"data/applications/mimeapps.list",
+           "[Default Applications]\naudio/mpeg=audacious.desktop\n"},
+          {"config/mimeapps.list", "[Removed Associations]\naudio/mpeg=audacious.desktop;\n"}},
+         {},
+         "mpv"},
+        {"a removal by the system leaves what the user added",
+         {{"data/applications/mimeinfo.cache",
+           "[MIME Cache]\naudio/mpeg=mpv.desktop;audacious.desktop;\n"},
+          {"data/applications/mimeapps.list",
+           "[Removed Associations]\naudio/mpeg=audacious.desktop;\n"},
+          {"config/mimeapps.list", "[Added Associations]\naudio/mpeg=audacious.desktop;\n"}},
+         {},
+         "audacious"},
+        {"an entry the user hid is not installed",
+         {{"data/applications/mimeinfo.cache",
+           "[MIME Cache]\naudio/mpeg=audacious.desktop;mpv.desktop;\n"},
+          {"home/applications/audacious.desktop",
+           "[Desktop Entry]\nHidden=true\nExec=audacious\n"}},
+         {},
+         "mpv"},
+        {"an entry in a subfolder, named with a dash",
+         {{"config/mimeapps.list", "[Default Applications]\naudio/mpeg=extra-player.desktop;\n"},
+          {"data/applications/extra/player.desktop", "[Desktop Entry]\nExec=mpv %U\n"}},
+         {},
+         "mpv"},
+        {"an entry whose program is missing is passed over",
+         {{"config/mimeapps.list", "[Default Applications]\naudio/mpeg=broken.desktop;\n"},
+          {"data/applications/broken.desktop", "[Desktop Entry]\nExec=no-such-player %U\n"},
+          {"data/applications/mimeinfo.cache",
+           "[MIME Cache]\naudio/mpeg=broken.desktop;audacious.desktop;\n"}},
+         {},
+         "audacious"},
+        {"another type's default is not this one's",
+         {{"config/mimeapps.list",
+           "[Default Applications]\naudio/mpeg3=mpv.desktop;\naudio/ogg=mpv.desktop\n"},
+          {"data/applications/mimeinfo.cache", "[MIME Cache]\naudio/mpeg=audacious.desktop;\n"}},
+         {},
+         "audacious"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tree;
+        const QString bin = tree.path() + QStringLiteral("/bin");
+        for (const char* program : {"audacious", "mpv"}) {
+            writeFile(bin + '/' + program, "#!/bin/sh\n");
+            QFile::setPermissions(bin + '/' + program, QFile::ReadOwner | QFile::ExeOwner);
+        }
+        writeFile(tree.path() + "/data/applications/audacious.desktop",
+                  "[Desktop Entry]\nType=Application\nExec=audacious %U\n");
+        writeFile(tree.path() + "/data/applications/mpv.desktop",
+                  "[Desktop Entry]\nType=Application\nExec=mpv --player-operation-mode=pseudo-gui "
+                  "-- %U\n");
+        for (const auto& [file, bytes] : c.files)
+            writeFile(tree.path() + '/' + file, bytes);
+        const QString command = defaultAudioPlayerCommand(
+            {tree.path() + "/config", tree.path() + "/xdg"},
+            {tree.path() + "/home", tree.path() + "/data"}, {bin}, c.desktops);
+        if (c.program.isEmpty()) {
+            EXPECT_EQ(command, QString());
+            continue;
+        }
+        // Its program an absolute path, in quotes, the entry's arguments after it.
+        EXPECT_TRUE(command.startsWith('"' + bin + '/' + c.program + '"')) << command.toStdString();
+    }
+}
+
+// The test's session has an account of its own, with nothing set: the players installed here
+// (Audacious and mpv, as the system's desktop entries announce them) are what it finds.
+TEST(PlayerSettings, AFreshAccountFindsAPlayerInstalled) {
+    const QString program = programFromCommand(defaultAudioPlayerCommand());
+    EXPECT_TRUE(isExecutableFile(program)) << program.toStdString();
+    EXPECT_TRUE(QStringList({"/usr/bin/audacious", "/usr/bin/mpv"}).contains(program))
+        << program.toStdString();
+}

@@ -23,6 +23,16 @@ bool startedBy(Programs& programs, qint64 pid, qint64 launched) {
 
 } // namespace
 
+QStringList launchArguments(const QString& programPath) {
+    // mpv started without a file ends at once: told to, it waits for files instead. Known by its
+    // file name, or by that of the file a link leads to; nothing else is given anything.
+    const QFileInfo info(programPath);
+    const QString mpv = QStringLiteral("mpv");
+    if (info.fileName() == mpv || QFileInfo(info.canonicalFilePath()).fileName() == mpv)
+        return {QStringLiteral("--idle=yes")};
+    return {};
+}
+
 TWinamp::TWinamp(const QString& winampPath, SessionBus& bus, Programs& programs, Timing timing)
     : timing_(timing), bus_(bus), programs_(programs) {
     due_.setSingleShot(true);
@@ -41,13 +51,17 @@ void TWinamp::connectTo(const QString& path) {
     if (!bus_.connected())
         return;
     // Nothing started, nothing to drive: a player already running is the listener's own.
-    launched_ = programs_.startDetached(path, {});
+    launched_ = programs_.startDetached(path, launchArguments(path));
     if (!launched_)
         return;
     program_ = QFileInfo(path).absoluteFilePath();
     std::optional<QString> found;
     for (int attempt = 0; attempt < timing_.attempts && !found; ++attempt) {
+        // A program that has ended puts nothing more on the bus: one last look, and no wait.
+        const bool ended = !programs_.running(*launched_);
         found = findPeer(*launched_);
+        if (ended)
+            break;
         if (!found)
             QThread::msleep(static_cast<unsigned long>(timing_.pauseMs));
     }

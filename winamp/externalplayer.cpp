@@ -106,6 +106,23 @@ void TWinamp::noticeLoss() {
     mode_ = Mode::Stopped;
     heldPos_.reset();
     silentAt_.reset();
+    endStale();
+}
+
+void TWinamp::endStale() {
+    staleSince_.invalidate();
+    staleAnchor_ = false;
+    shownFloor_.reset();
+}
+
+// Behind the clock, and not moved on at the pace since it was last read: the old place.
+bool TWinamp::stale(const PeerReading& r) const {
+    if (!staleSince_.isValid() || staleAnchor_ || mode_ != Mode::Playing || !ours(r) ||
+        r.status != kPlaying || r.positionUs >= clock_.Now(true) - qint64{kAgreeMs} * 1000)
+        return false;
+    const bool movedOn = heardPlaying_ && r.positionUs - reading_.positionUs > kStillUs &&
+                         std::abs(r.positionUs - heard_.Now(true)) <= qint64{kAgreeMs} * 1000;
+    return !movedOn;
 }
 
 // Waits while the windows are drawn and timers run; what the user types or clicks waits. A change
@@ -139,6 +156,7 @@ void TWinamp::jumped(qint64 us) {
     if (!ours(reading_))
         return;
     reading_.positionUs = us;
+    endStale();
     heardPlaying_ = false; // the pace is judged anew from the first reading after a jump
     const int ms = static_cast<int>(std::min<qint64>(us / 1000, std::numeric_limits<int>::max()));
     if (mode_ == Mode::Playing)
@@ -184,6 +202,15 @@ PeerReading TWinamp::ask() {
         // Awake again: where it was last heard is kept until it has played on from there.
         if (lateSince_.isValid() && silentAt_)
             wokenPlace_ = silentAt_;
+        // A player held still (mpv) catches up with the sound it missed and, while that plays
+        // out, tells the place it was held at: for about as long as it was still, its sound goes
+        // on from there while its place stands.
+        if (lateSince_.isValid() && mode_ == Mode::Playing) {
+            staleSince_.start();
+            staleForMs_ = lateSince_.elapsed() + timing_.refreshMs + kStalledMs;
+            staleAnchor_ = true;
+            shownFloor_ = silentAt_;
+        }
         lateSince_.invalidate();
         silentAt_.reset();
     } else {
@@ -265,7 +292,8 @@ void TWinamp::refresh(bool force) {
     auto near = [](qint64 us, qint64 expectedUs) {
         return std::abs(us - expectedUs) <= qint64{kAgreeMs} * 1000;
     };
-    const bool agrees = playing && (near(r.positionUs, clock_.Now(true)) ||
+    const bool old = stale(r);
+    const bool agrees = playing && (old || near(r.positionUs, clock_.Now(true)) ||
                                     (heardPlaying_ && near(r.positionUs, heard_.Now(true))));
     lookMs_ = agrees ? std::min(lookMs_ * 2, timing_.refreshMs) : kSoonMs;
     heardPlaying_ = playing;
@@ -289,7 +317,7 @@ void TWinamp::refresh(bool force) {
         startStopped();
         return;
     }
-    follow(r);
+    follow(r, old);
     watchStill(r);
 }
 
@@ -297,7 +325,9 @@ void TWinamp::refresh(bool force) {
 // it says it plays: a jump to where it stands sets it going again. Any other player's jump to its
 // own place costs nothing.
 void TWinamp::watchStill(const PeerReading& r) {
-    if (mode_ != Mode::Playing || !ours(r) || r.status != kPlaying) {
+    // Its place standing is no sign that its sound does while it plays out what it missed: sent
+    // to that place, it would play that again.
+    if (mode_ != Mode::Playing || !ours(r) || r.status != kPlaying || staleSince_.isValid()) {
         stillSince_.invalidate();
         return;
     }
@@ -318,7 +348,7 @@ bool TWinamp::droppedWhileSilent(const PeerReading& r) const {
     return (!ours(r) || r.status == kStopped) && lengthMs() - *wokenPlace_ > kDroppedMs;
 }
 
-void TWinamp::follow(const PeerReading& r) {
+void TWinamp::follow(const PeerReading& r, bool old) {
     const bool onFragment = ours(r);
     if (onFragment && r.lengthUs >= 0)
         lengthUs_ = r.lengthUs;
@@ -353,10 +383,28 @@ void TWinamp::follow(const PeerReading& r) {
     } else if (onFragment && r.status == kPlaying) {
         mode_ = Mode::Playing; // started from the player's own controls
     }
+    if (staleSince_.isValid() && (mode_ != Mode::Playing || !onFragment || r.status != kPlaying ||
+                                  staleSince_.elapsed() >= staleForMs_))
+        endStale();
     if (mode_ != Mode::Playing)
         return;
     heldPos_.reset();
     const int reported = static_cast<int>(r.positionUs / 1000);
+    if (staleSince_.isValid()) {
+        // Its first place after waking is where its sound goes on from; the clock carries it
+        // on past the old place the player keeps telling, until the player tells where it is.
+        if (std::exchange(staleAnchor_, false)) {
+            setBase(reported);
+            return;
+        }
+        if (old)
+            return;
+        // Told where it is again: the place shown still waits for the clock to reach it.
+        staleSince_.invalidate();
+        shownFloor_ = std::max(shownFloor_.value_or(0), currentPosition());
+    }
+    if (shownFloor_ && clock_.Now(true) / 1000 >= *shownFloor_)
+        shownFloor_.reset();
     const int predicted = static_cast<int>(clock_.Now(true) / 1000);
     if (before == Mode::Playing && reported < predicted && predicted - reported < kSmoothMs)
         setBase(predicted);
@@ -482,6 +530,7 @@ bool TWinamp::putFragmentOnPeer() {
 }
 
 void TWinamp::seekPeer(int ms) {
+    endStale();
     const qint64 us = qint64(ms) * 1000;
     if (!reading_.trackId.isEmpty())
         peer_->setPosition(reading_.trackId, us);
@@ -505,6 +554,9 @@ int TWinamp::currentPosition() const {
         break;
     case Mode::Playing:
         ms = silentAt_ ? *silentAt_ : static_cast<int>(clock_.Now(true) / 1000);
+        // The place shown through a silence does not run back once the player wakes behind it.
+        if (shownFloor_)
+            ms = std::max(ms, *shownFloor_);
         break;
     }
     if (lengthUs_ >= 0)
@@ -588,6 +640,7 @@ void TWinamp::Load(const QString& path) {
     heldPos_.reset();
     heardPlaying_ = false;
     wokenPlace_.reset();
+    endStale();
     leftEarly_.invalidate();
     leftAt_.reset();
     if (!putFragmentOnPeer()) {
@@ -621,6 +674,7 @@ void TWinamp::Play() {
 }
 
 void TWinamp::startStopped() {
+    endStale();
     // From the end, a fragment plays again from its start.
     const int target = lengthUs_ >= 0 && stopPos_ >= lengthMs() ? 0 : stopPos_;
     if (!(ours(reading_) && reading_.status == kPaused) && !putFragmentOnPeer())
@@ -648,10 +702,15 @@ void TWinamp::Pause() {
         // as played (audacious: half a second), and its readings until then are of the place
         // before: the fragment stays where it was sent, on by the time since.
         const std::optional<int> sent = justSentPlace();
+        // Paused while it still tells the old place it woke at, it is where the clock says.
+        const bool woken = staleSince_.isValid() || shownFloor_;
+        const int clockPlace = currentPosition();
         if (commandAndAwait(QStringLiteral("Pause"), kPaused)) {
             mode_ = Mode::Paused;
             if (sent && ours(reading_) && std::abs(reading_.positionUs / 1000 - *sent) > kSmoothMs)
                 heldPos_ = *sent;
+            if (woken && ours(reading_) && reading_.positionUs / 1000 < clockPlace)
+                heldPos_ = clockPlace;
         }
     } else if (mode_ == Mode::Paused) {
         if (commandAndAwait(QStringLiteral("Play"), kPlaying)) {

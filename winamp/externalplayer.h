@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -17,6 +18,9 @@
 #include <optional>
 
 namespace ortavina {
+
+// The arguments a chosen player is started with: what keeps it running, waiting for files.
+QStringList launchArguments(const QString& programPath);
 
 class TWinamp final : public PlaybackBackend {
 public:
@@ -75,6 +79,8 @@ private:
     bool answering() const;
     void noticeLoss();
     bool droppedWhileSilent(const PeerReading& r) const;
+    void endStale();
+    bool stale(const PeerReading& r) const; // an old place told while its sound goes on
     void startStopped(); // puts the fragment on the player and plays it from where it stands
     void serve(int ms);
     void announced();
@@ -84,7 +90,7 @@ private:
     void arm();
     PeerReading ask();
     void refresh(bool force);
-    void follow(const PeerReading& r);
+    void follow(const PeerReading& r, bool old = false); // old: an old place, told again
     void watchStill(const PeerReading& r);
     bool ours(const PeerReading& r) const;
     std::optional<PeerReading> awaitReading(const std::function<bool(const PeerReading&)>& pred,
@@ -129,6 +135,10 @@ private:
     QElapsedTimer lateSince_;       // the first of the questions unanswered since the last answer
     std::optional<int> silentAt_;   // where a playing fragment was when the player fell silent
     std::optional<int> wokenPlace_; // where it was last heard before a silence it woke from
+    QElapsedTimer staleSince_;      // since a playing player woke from a silence...
+    qint64 staleForMs_ = 0;         // ...for how long it may tell the place it was held at...
+    bool staleAnchor_ = false;      // ...its first place after it, not yet taken...
+    std::optional<int> shownFloor_; // ...and the place shown through the silence
     QElapsedTimer leftEarly_;       // since the player let the fragment go well before its end
     std::optional<int> leftAt_;     // where the fragment was then
     QElapsedTimer stillSince_;      // since the playing player last moved on
