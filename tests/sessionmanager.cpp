@@ -182,7 +182,9 @@ int main(int argc, char** argv) {
         std::vector<pollfd> fds;
         for (IceListenObj listener : local)
             fds.push_back({IceGetListenConnectionNumber(listener), POLLIN, 0});
-        for (IceConn conn : connections)
+        // Those polled: a connection accepted below joins the list, and is polled next time.
+        const std::vector<IceConn> open = connections;
+        for (IceConn conn : open)
             fds.push_back({IceConnectionNumber(conn), POLLIN, 0});
         if (::poll(fds.data(), fds.size(), 100) <= 0)
             continue;
@@ -202,7 +204,6 @@ int main(int argc, char** argv) {
             if (IceConnectionStatus(conn) != IceConnectAccepted)
                 IceCloseConnection(conn);
         }
-        const std::vector<IceConn> open = connections;
         for (std::size_t i = 0; i < open.size(); ++i) {
             if (!(fds[local.size() + i].revents & (POLLIN | POLLHUP | POLLERR)))
                 continue;

@@ -206,10 +206,16 @@ PeerReading TWinamp::ask() {
         // out, tells the place it was held at: for about as long as it was still, its sound goes
         // on from there while its place stands.
         if (lateSince_.isValid() && mode_ == Mode::Playing) {
-            staleSince_.start();
-            staleForMs_ = lateSince_.elapsed() + timing_.refreshMs + kStalledMs;
-            staleAnchor_ = true;
-            shownFloor_ = silentAt_;
+            if (staleSince_.isValid()) {
+                // Silent again for a moment while it plays that out (a busy machine): where it
+                // first woke stands, and the old place may be told for as much longer.
+                staleForMs_ += lateSince_.elapsed();
+            } else {
+                staleSince_.start();
+                staleForMs_ = lateSince_.elapsed() + timing_.refreshMs + kStalledMs;
+                staleAnchor_ = true;
+                shownFloor_ = silentAt_;
+            }
         }
         lateSince_.invalidate();
         silentAt_.reset();
