@@ -313,7 +313,7 @@ TEST(MixerWithoutServer, AServerThatStopsAnsweringOrGoesAwayFailsTheCalls) {
     ASSERT_TRUE(server.waitForStarted(5000));
     EXPECT_TRUE(waitUntil([&] { return mixer->SetMixerVolume(30000); }, 10000));
     EXPECT_EQ(mixer->GetMixerVolume(), readBack(30000));
-    EXPECT_GE(notices, 1);
+    EXPECT_TRUE(waitUntil([&] { return notices >= 1; }, 5000)); // told through the event loop
     clock.restart();
     mixer.reset();
     EXPECT_LT(clock.elapsed(), 1000);
