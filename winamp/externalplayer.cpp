@@ -115,14 +115,12 @@ void TWinamp::endStale() {
     shownFloor_.reset();
 }
 
-// Behind the clock, and not moved on at the pace since it was last read: the old place.
+// Behind the clock while it may still tell the place it was held at: the old place. A step or
+// two on from it is no sign that it tells where its sound is (a busy mpv moves a little and
+// stands again), so only the window's end or a reading that bears the clock out counts.
 bool TWinamp::stale(const PeerReading& r) const {
-    if (!staleSince_.isValid() || staleAnchor_ || mode_ != Mode::Playing || !ours(r) ||
-        r.status != kPlaying || r.positionUs >= clock_.Now(true) - qint64{kAgreeMs} * 1000)
-        return false;
-    const bool movedOn = heardPlaying_ && r.positionUs - reading_.positionUs > kStillUs &&
-                         std::abs(r.positionUs - heard_.Now(true)) <= qint64{kAgreeMs} * 1000;
-    return !movedOn;
+    return staleSince_.isValid() && !staleAnchor_ && mode_ == Mode::Playing && ours(r) &&
+           r.status == kPlaying && r.positionUs < clock_.Now(true) - qint64{kAgreeMs} * 1000;
 }
 
 // Waits while the windows are drawn and timers run; what the user types or clicks waits. A change
@@ -211,8 +209,10 @@ PeerReading TWinamp::ask() {
                 // first woke stands, and the old place may be told for as much longer.
                 staleForMs_ += lateSince_.elapsed();
             } else {
+                // The silence is known from its first unanswered question, up to a look later
+                // than it began; the player may take as long again to catch up on a busy machine.
                 staleSince_.start();
-                staleForMs_ = lateSince_.elapsed() + timing_.refreshMs + kStalledMs;
+                staleForMs_ = 2 * (lateSince_.elapsed() + timing_.refreshMs) + kStalledMs;
                 staleAnchor_ = true;
                 shownFloor_ = silentAt_;
             }
@@ -405,9 +405,6 @@ void TWinamp::follow(const PeerReading& r, bool old) {
         }
         if (old)
             return;
-        // Told where it is again: the place shown still waits for the clock to reach it.
-        staleSince_.invalidate();
-        shownFloor_ = std::max(shownFloor_.value_or(0), currentPosition());
     }
     if (shownFloor_ && clock_.Now(true) / 1000 >= *shownFloor_)
         shownFloor_.reset();
