@@ -108,6 +108,15 @@ window_titled() { "$XWINDOWS" titled "$PLAYER" "$1"; }
 # "running".
 END_STATUS=""
 ended() { ! kill -0 "$PLAYER_PID" 2>/dev/null; }
+# The stream of process $1 (the player by default) on the sound server plays; a stream opened
+# ahead of playing is held.
+playing() {
+  pactl list sink-inputs 2>/dev/null | awk -v pid="${1:-$PLAYER}" '
+    /^Sink Input #/ { corked = "" }
+    /Corked: no/ { corked = "no" }
+    $0 ~ "application.process.id = \"" pid "\"" && corked == "no" { found = 1 }
+    END { exit !found }'
+}
 wait_end() {
   END_STATUS=running
   wait_for "$1" ended || return 0

@@ -33,14 +33,6 @@ start_copy() {
   COPIES+=("$COPY")
 }
 
-# The copy's stream on the sound server plays.
-playing() {
-  pactl list sink-inputs 2>/dev/null | awk -v pid="$1" '
-    /^Sink Input #/ { corked = "" }
-    /Corked: no/ { corked = "no" }
-    $0 ~ "application.process.id = \"" pid "\"" && corked == "no" { found = 1 }
-    END { exit !found }'
-}
 streams() { pactl list sink-inputs 2>/dev/null | grep -c "application.process.id = \"$1\"" || true; }
 ended_copy() { ! kill -0 "$1" 2>/dev/null; }
 # Waits up to $2 seconds for a copy to end: END is its exit status, else "running".

@@ -17,15 +17,6 @@ start_session session_end
 player_session "$2"
 MANAGER="${ORTAVINA_SESSIONMANAGER:-$(dirname "$PROGRAM")/tests/sessionmanager}"
 
-# The player's stream on the sound server plays (a stream opened ahead of playing is held).
-playing() {
-  pactl list sink-inputs 2>/dev/null | awk -v pid="$PLAYER" '
-    /^Sink Input #/ { corked = "" }
-    /Corked: no/ { corked = "no" }
-    $0 ~ "application.process.id = \"" pid "\"" && corked == "no" { found = 1 }
-    END { exit !found }'
-}
-
 # Bookmarks in the settings file: the lines after its five of settings, two each.
 bookmarks() { echo $((($(wc -l <"$SETTINGS") - 5) / 2)); }
 
