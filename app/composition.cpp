@@ -6,6 +6,7 @@
 #include "bookmarks/settingsfile.h"
 #include "platform/application.h"
 #include "platform/beeper.h"
+#include "platform/cachefolder.h"
 #include "platform/defaultplayer.h"
 #include "platform/dialogs.h"
 #include "platform/exithook.h"
@@ -257,11 +258,12 @@ void Program::wireProgress() {
                           }
                       },
                       [this] {
+                          // Worked out again when lost: a cache, not the bookmarks folder's.
+                          const QString cache = cacheFolder();
                           const BookPlaces& book = session_->Book();
-                          return book.HomePath.isEmpty() || book.BookId.isEmpty()
+                          return cache.isEmpty() || book.BookId.isEmpty()
                                      ? QString()
-                                     : bookFilePath(book.HomePath, book.BookId,
-                                                    QStringLiteral(".lengths"));
+                                     : bookFilePath(cache, book.BookId, QStringLiteral(".lengths"));
                       }};
     progress_ = std::make_unique<BookProgress>(*playback_, std::move(host), &mp3FileLengthMs);
     BookProgress* progress = progress_.get();

@@ -4,6 +4,8 @@
 #include "platform/nativepath.h"
 #include "platform/safefile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 
 #include <sys/resource.h>
@@ -109,7 +111,7 @@ void BookLengths::Start(const QStringList& files, const QString& keptFile) {
             return;
         const QByteArray now = formatLengths(files, lengths);
         // A home the user made read-only keeps nothing: the next start measures again.
-        if (!keptFile.isEmpty() && now != kept)
+        if (!keptFile.isEmpty() && now != kept && QDir().mkpath(QFileInfo(keptFile).path()))
             writeFileAtomically(keptFile, now);
         std::vector<qint64> ms;
         ms.reserve(lengths.size());

@@ -389,10 +389,10 @@ QString recordingBeside(const QString& textStem) {
     return {};
 }
 
-QString alignmentCachePath(const QString& homePath, const QString& textPath) {
+QString alignmentCachePath(const QString& cacheFolder, const QString& textPath) {
     const QByteArray id =
         QCryptographicHash::hash(absoluteNative(textPath), QCryptographicHash::Sha1).toHex();
-    return homePath + QStringLiteral("/reader-alignments/") + QString::fromLatin1(id) +
+    return cacheFolder + QStringLiteral("/reader-alignments/") + QString::fromLatin1(id) +
            QStringLiteral(".txt");
 }
 
@@ -403,8 +403,8 @@ AlignmentKey alignmentKey(const QString& textPath, const QString& audioPath) {
             audio.lastModified().toMSecsSinceEpoch()};
 }
 
-VoiceTimeline::VoiceTimeline(const QString& text, const QString& textPath, const QString& homePath,
-                             QObject* parent)
+VoiceTimeline::VoiceTimeline(const QString& text, const QString& textPath,
+                             const QString& cacheFolder, QObject* parent)
     : QObject(parent), channel_(std::make_shared<Channel>()) {
     channel_->owner = this;
     const qsizetype slash = textPath.lastIndexOf(QLatin1Char('/'));
@@ -420,8 +420,8 @@ VoiceTimeline::VoiceTimeline(const QString& text, const QString& textPath, const
         return;
     }
     key_ = alignmentKey(textPath, audio);
-    if (!homePath.isEmpty()) {
-        cachePath_ = alignmentCachePath(homePath, textPath);
+    if (!cacheFolder.isEmpty()) {
+        cachePath_ = alignmentCachePath(cacheFolder, textPath);
         QFile file;
         if (openRegularFile(cachePath_, file)) {
             const auto kept = parseAlignment(file.read(4 * 1024 * 1024), key_, text.size());

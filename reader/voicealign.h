@@ -41,17 +41,17 @@ AlignOutcome alignText(const QString& text, const QString& audioPath,
 // The recording beside a text: the same name with one of the usual audio extensions.
 QString recordingBeside(const QString& textStem);
 
-// Where the alignment of the text at textPath is kept, beside the reader's settings.
-QString alignmentCachePath(const QString& homePath, const QString& textPath);
+// Where the alignment of the text at textPath is kept, under the cache folder.
+QString alignmentCachePath(const QString& cacheFolder, const QString& textPath);
 AlignmentKey alignmentKey(const QString& textPath, const QString& audioPath);
 
 // Aligns a fragment's text with its recording in the background, once per text and recording:
-// the result is kept beside the reader's settings and read back when they are unchanged.
+// the result is kept under the cache folder and read back while both are unchanged.
 class VoiceTimeline : public QObject {
     Q_OBJECT
 public:
     enum State { Pending, Aligned, Proportion };
-    VoiceTimeline(const QString& text, const QString& textPath, const QString& homePath,
+    VoiceTimeline(const QString& text, const QString& textPath, const QString& cacheFolder,
                   QObject* parent = nullptr);
     ~VoiceTimeline() override;
 

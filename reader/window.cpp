@@ -1,5 +1,6 @@
 #include "reader/window.h"
 
+#include "platform/cachefolder.h"
 #include "platform/nativepath.h"
 #include "reader/readalong.h"
 #include "reader/text.h"
@@ -234,7 +235,7 @@ void TVelmaDoc::follow(ReadAlong* readAlong) {
         connect(readAlong, &ReadAlong::changed, this, &TVelmaDoc::updatePassage);
         // The sentences' places in the recording, found in the background or kept from before.
         if (!text_.isEmpty() && !timeline_) {
-            timeline_ = new VoiceTimeline(text_, textPath_, homePath_, this);
+            timeline_ = new VoiceTimeline(text_, textPath_, cacheFolder(), this);
             connect(timeline_, &VoiceTimeline::finished, this, &TVelmaDoc::onTimeline);
         }
     }

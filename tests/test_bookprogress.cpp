@@ -1,4 +1,5 @@
 // The listener's place in the whole book, and the fragments' lengths it is reckoned from.
+#include "platform/cachefolder.h"
 #include "platform/mp3length.h"
 #include "player/booklengths.h"
 #include "player/bookprogress.h"
@@ -216,7 +217,7 @@ TEST(WhereAmI, TheKeyTellsThePlaceInTheHintWindowThenSpeaksItWhenSpeechIsOn) {
     EXPECT_EQ(b.f.ui().Glav->accessibleDescription(), placeSpoken("Три", place, 10));
     b.press("N39");
     EXPECT_EQ(QToolTip::text(), placeSpoken("Три", place, 10));
-    EXPECT_TRUE(QFile::exists(b.f.session().Book().HomePath + "/three.lengths"));
+    EXPECT_TRUE(QFile::exists(cacheFolder() + "/three.lengths"));
 
     // Faster, and spoken: the time left at that speed.
     for (int i = 0; i < 5; ++i)
@@ -239,5 +240,8 @@ TEST(WhereAmI, TheLengthsAreWorkedOutOnlyAfterTheFirstSound) {
     EXPECT_FALSE(f.program->progress().Known()); // the start never waits for them
     // Playing from the start: the work begins a moment after the sound does.
     ASSERT_TRUE(waitUntil([&] { return f.program->progress().Known(); }, 10000));
-    EXPECT_TRUE(QFile::exists(f.session().Book().HomePath + "/three.lengths"));
+    // Kept as a cache, not beside the bookmarks.
+    EXPECT_TRUE(QFile::exists(cacheFolder() + "/three.lengths"));
+    EXPECT_FALSE(QFile::exists(f.session().Book().HomePath + "/three.lengths"));
+    EXPECT_TRUE(cacheFolder().startsWith(qEnvironmentVariable("XDG_CACHE_HOME")));
 }
