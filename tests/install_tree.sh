@@ -50,6 +50,23 @@ grep -qx 'Exec=ortavina %f' "$PREFIX/share/applications/$id.desktop" || { echo "
 # The window class the player's windows carry (tests/startup.sh reads it off them).
 grep -qx 'StartupWMClass=ortavina' "$PREFIX/share/applications/$id.desktop" ||
   { echo "FAIL: StartupWMClass"; status=1; }
+# One version and one date: the program's, the description's newest release, the manual pages' and
+# the package's (debian/changelog).
+version="$(env -u DISPLAY -u WAYLAND_DISPLAY "$PREFIX/bin/ortavina" --version | sed -n 's/^ortavina //p')"
+changelog="$(dirname "${BASH_SOURCE[0]}")/../debian/changelog"
+package="$(sed -n '1s/^ortavina (\([^-)]*\).*/\1/p' "$changelog")"
+date="$(date -u -d "$(sed -n 's/^ -- .*>  //p' "$changelog" | head -n1)" +%F)"
+release="$(grep -o '<release [^>]*>' "$PREFIX/share/metainfo/$id.metainfo.xml" | head -n1)"
+same() {
+  if [ "$2" = "$3" ]; then echo "ok: $1 $3"; else echo "FAIL: $1 is '$2', not '$3'"; status=1; fi
+}
+same "the package's version" "$package" "$version"
+same "the description's release" "$release" "<release version=\"$version\" date=\"$date\"/>"
+for page in ortavina ${READER:+"$READER"}; do
+  file="$PREFIX/share/man/man1/$page.1"
+  header="$( (zcat -f "$file.gz" 2>/dev/null || cat "$file") | grep -m1 '^\.TH')"
+  same "$page(1)'s date and version" "$(cut -d' ' -f4- <<<"$header")" "$date \"Ортавина $version\" \"User Commands\""
+done
 # The entry claims no folder type: opening a folder stays with the file manager, also on a desktop
 # whose defaults name none. What the desktop's caches make of it, in a scratch tree of its own.
 if grep -q '^MimeType=.*inode/' "$PREFIX/share/applications/$id.desktop"; then
