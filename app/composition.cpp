@@ -7,6 +7,7 @@
 #include "platform/application.h"
 #include "platform/beeper.h"
 #include "platform/cachefolder.h"
+#include "platform/commandline.h"
 #include "platform/defaultplayer.h"
 #include "platform/dialogs.h"
 #include "platform/exithook.h"
@@ -374,11 +375,31 @@ SleepTimings sleepTimingsFromEnvironment() {
     return timings;
 }
 
+CommandLine playerCommandLine(const QStringList& arguments) {
+    return parseCommandLine(
+        arguments, {QStringLiteral("ortavina"),
+                    QStringLiteral("Audio book player driven from the keyboard."),
+                    {{QStringLiteral("BOOK_FOLDER"),
+                      QStringLiteral("The book to play (default: the current directory).")}}});
+}
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 } // namespace
 
 int runApplication(int argc, char** argv) {
     // A peer that went away (the speech service, a player, the reader) never ends the program.
     startupStep("main");
+    // Help, version and a wrong count of folders need no desktop. One of Qt's own options
+    // (-platform, -style...) waits for the application, which takes them out first.
+    if (const CommandLine early = playerCommandLine(argumentsOf(argc, argv));
+        early.outcome != CommandLine::Outcome::Run && !early.qtOption)
+        return reportCommandLine(early);
     SurviveBrokenPipes();
     // A Wayland desktop still runs the program through XWayland: docking needs global window
     // positions.
@@ -403,9 +424,12 @@ int runApplication(int argc, char** argv) {
     QtDialogs dialogs;
     app.setDialogs(&dialogs);
 
-    const QStringList args = TApplication::arguments();
-    if (args.size() > 1 && !QDir::setCurrent(args.at(1))) {
-        std::fprintf(stderr, "ortavina: no such book folder: %s\n", qPrintable(args.at(1)));
+    const CommandLine line = playerCommandLine(TApplication::arguments());
+    if (line.outcome != CommandLine::Outcome::Run)
+        return reportCommandLine(line);
+    if (!line.positional.isEmpty() && !QDir::setCurrent(line.positional.front())) {
+        std::fprintf(stderr, "ortavina: no such book folder: %s\n",
+                     qPrintable(line.positional.front()));
         return 2;
     }
 

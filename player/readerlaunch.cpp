@@ -66,8 +66,9 @@ int readerPerMille(qint64 positionMs, qint64 lengthMs) {
 
 QList<QByteArray> readerArguments(const QString& fileName, int perMille, int lengthMs,
                                   const QString& homePath) {
-    return {toNative(fileName), QByteArray::number(perMille) + '%' + QByteArray::number(lengthMs),
-            toNative(homePath)};
+    // After "--": a text whose name starts with "-" is no option.
+    return {QByteArrayLiteral("--"), toNative(fileName),
+            QByteArray::number(perMille) + '%' + QByteArray::number(lengthMs), toNative(homePath)};
 }
 
 std::unique_ptr<StartedProgram> startProgramIn(const QString& program,

@@ -26,8 +26,8 @@ ReaderLaunch splitReaderText(const QString& textPath);
 // The position in thousandths of the fragment, as the position bar shows it (0..1000).
 int readerPerMille(qint64 positionMs, qint64 lengthMs);
 
-// The reader's arguments: the bare file name, "<per-mille>%<length>" and the home path, each
-// one argument whatever it holds. Held paths go back to the bytes on disk.
+// The reader's arguments after "--": the bare file name, "<per-mille>%<length>" and the home path,
+// each one argument whatever it holds. Held paths go back to the bytes on disk.
 QList<QByteArray> readerArguments(const QString& fileName, int perMille, int lengthMs,
                                   const QString& homePath);
 

@@ -1,6 +1,7 @@
-// The companion reader: ortavina-reader TEXT_FILE PER-MILLE%LENGTH HOME_PATH, started by the player
-// in the text's folder. Shows the fragment's text where the listener is and, when the player's
-// MPRIS name is in ORTAVINA_MPRIS_NAME, reads along with the voice.
+// The companion reader: ortavina-reader [--] TEXT_FILE PER-MILLE%LENGTH HOME_PATH, started by the
+// player in the text's folder. Shows the fragment's text where the listener is and, when the
+// player's MPRIS name is in ORTAVINA_MPRIS_NAME, reads along with the voice.
+#include "platform/commandline.h"
 #include "platform/nativepath.h"
 #include "platform/ownedwindow.h"
 #include "platform/readerprotocol.h"
@@ -14,29 +15,53 @@
 
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 using namespace ortavina;
 using namespace ortavina::reader;
 
+namespace {
+
+// The arguments as the bytes they are: names need not be UTF-8.
+CommandLine readerCommandLine(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << fromNative(argv[i]);
+    return parseCommandLine(
+        arguments,
+        {QStringLiteral("ortavina-reader"),
+         QStringLiteral("Companion reader of the Ортавина audio book player: shows the text of "
+                        "the fragment being heard."),
+         {{QStringLiteral("TEXT_FILE"), QStringLiteral("The text to show.")},
+          {QStringLiteral("POSITION"),
+           QStringLiteral("Where to open it, PER-MILLE%LENGTH_MS: thousandths of the fragment "
+                          "and its length in milliseconds.")},
+          {QStringLiteral("HOME_PATH"), QStringLiteral("The player's folder for book settings.")}},
+         1});
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    // The arguments as the bytes they are, before Qt looks at them: names need not be UTF-8.
-    std::vector<QByteArray> args(argv, argv + argc);
-    if (args.size() < 2) {
-        std::fprintf(stderr, "usage: ortavina-reader TEXT_FILE [PER-MILLE%%LENGTH] [HOME_PATH]\n");
-        return 2;
-    }
+    // Help, version and a missing text need no desktop. One of Qt's own options (-platform,
+    // -style...) waits for the application, which takes them out of argv first.
+    if (const CommandLine early = readerCommandLine(argc, argv);
+        early.outcome != CommandLine::Outcome::Run && !early.qtOption)
+        return reportCommandLine(early);
     QApplication app(argc, argv);
+    const CommandLine line = readerCommandLine(argc, argv);
+    if (line.outcome != CommandLine::Outcome::Run)
+        return reportCommandLine(line);
+    const QStringList& args = line.positional;
     // The player's window class: the reader's window is grouped with the player's under its menu
     // entry.
     QApplication::setApplicationName(QStringLiteral("ortavina"));
 
     ReaderOptions options;
-    options.textPath = fromNative(args[1]);
+    options.textPath = args.at(0);
+    if (args.size() > 1)
+        options.position = parsePositionArgument(args.at(1));
     if (args.size() > 2)
-        options.position = parsePositionArgument(QString::fromUtf8(args[2]));
-    if (args.size() > 3)
-        options.homePath = fromNative(args[3]);
+        options.homePath = args.at(2);
 
     // The player's main window, when the reader's window is to belong to it; it goes after it.
     std::unique_ptr<QWindow> owner;

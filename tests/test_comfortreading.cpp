@@ -69,6 +69,7 @@ TEST(ReaderCommandLine, TheArgumentsOfAFragment) {
          "/n",
          "mp3/a",
          {"1.txt", "0%1000", "/n"}},
+        {"a name like an option", "/b/-h.mp3", 0, 1000, "/n", "/b", {"-h.txt", "0%1000", "/n"}},
         {"only the last dot counts",
          "/b/x.y/01.part.mp3",
          0,
@@ -83,8 +84,9 @@ TEST(ReaderCommandLine, TheArgumentsOfAFragment) {
         const ReaderLaunch launch = splitReaderText(*text);
         EXPECT_EQ(launch.folder, c.folder) << c.name;
         const int perMille = readerPerMille(c.position, c.length);
+        // Options end before the first: a name is never taken for one.
         EXPECT_EQ(readerArguments(launch.fileName, perMille, static_cast<int>(c.length), c.home),
-                  c.args)
+                  QList<QByteArray>{"--"} + c.args)
             << c.name;
     }
     EXPECT_FALSE(readerTextFor(QStringLiteral("/book/fragment_without_dot")));
@@ -154,7 +156,8 @@ TEST(ComfortReading, StartsTheReaderInTheTextsFolderAtThePlace) {
     EXPECT_TRUE(r.reading->ReaderExists());
     const qint64 pid = readerOwnerPid();
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(commandLineOf(pid), (QStringList{readerProgram(), "003.txt", "250%183000", r.home}));
+    EXPECT_EQ(commandLineOf(pid),
+              (QStringList{readerProgram(), "--", "003.txt", "250%183000", r.home}));
     EXPECT_EQ(workingDirectoryOf(pid), QFileInfo(r.dir.filePath("Book/01")).canonicalFilePath());
     EXPECT_TRUE(environmentOf(pid).contains(QStringLiteral("ORTAVINA_MPRIS_NAME=")));
     waitUntil([] { return false; }, 100);
@@ -223,7 +226,7 @@ TEST(ComfortReading, AReaderAlreadyRunningIsClosedBeforeTheNewOneStarts) {
     ASSERT_TRUE(r.toggle());
     ASSERT_EQ(ownersSeen.size(), 1);
     EXPECT_NE(ownersSeen[0], oldPid);
-    EXPECT_EQ(commandLineOf(ownersSeen[0]).value(1), QStringLiteral("002.txt"));
+    EXPECT_EQ(commandLineOf(ownersSeen[0]).value(2), QStringLiteral("002.txt"));
     EXPECT_TRUE(running.state() == QProcess::NotRunning || running.waitForFinished(5000));
     EXPECT_EQ(running.exitCode(), 0);
     EXPECT_EQ(readerProcesses(), QList<qint64>{ownersSeen[0]});
@@ -259,7 +262,7 @@ TEST(ComfortReading, TheNextFragmentReplacesTheReader) {
     const qint64 second = readerOwnerPid();
     EXPECT_NE(second, first);
     EXPECT_EQ(workingDirectoryOf(second), QFileInfo(r.dir.filePath("Book/02")).canonicalFilePath());
-    EXPECT_EQ(commandLineOf(second).value(2), QStringLiteral("0%183000"));
+    EXPECT_EQ(commandLineOf(second).value(3), QStringLiteral("0%183000"));
     EXPECT_TRUE(waitUntil([&] { return readerProcesses() == QList<qint64>{second}; }, 8000));
     EXPECT_EQ(r.reading->ReaderOn, 1);
 
@@ -294,7 +297,8 @@ TEST(ComfortReading, AReaderThatCannotStartEndsTheLaunchAndTheMode) {
                                                                     [] { return 1000; },
                                                                     [] { return 0; },
                                                                     [&] { return r.home; },
-                                                                    {}, {}});
+                                                                    {},
+                                                                    {}});
     ASSERT_TRUE(r.toggle(2000));
     EXPECT_TRUE(waitUntil([&] { return r.reading->ReaderOn == 0; }, 1000));
 }
@@ -341,13 +345,13 @@ TEST(ComfortReading, TheButtonStartsTheReaderAndFollowsFragmentsWithTheirOwnPage
     button->click();
     EXPECT_TRUE(button->isChecked());
     ASSERT_TRUE(waitForReaderName(true, 20000));
-    EXPECT_EQ(commandLineOf(readerOwnerPid()).value(1), QStringLiteral("1.txt"));
+    EXPECT_EQ(commandLineOf(readerOwnerPid()).value(2), QStringLiteral("1.txt"));
     const qint64 first = readerOwnerPid();
 
     b.f.playback().NextFragment(); // 2 has its own page: the reader follows
     ASSERT_TRUE(
         waitUntil([&] { return readerOwnerPid() != first && readerOwnerPid() != 0; }, 20000));
-    EXPECT_EQ(commandLineOf(readerOwnerPid()).value(1), QStringLiteral("2.txt"));
+    EXPECT_EQ(commandLineOf(readerOwnerPid()).value(2), QStringLiteral("2.txt"));
     const qint64 second = readerOwnerPid();
 
     b.f.playback().NextFragment(); // 3 shows the help page: the reader keeps its text

@@ -1,3 +1,4 @@
+#include "platform/commandline.h"
 #include "player/besidefragment.h"
 #include "player/commandkeys.h"
 #include "support.h"
@@ -276,7 +277,7 @@ TEST(Commands, KeysActInEveryProgramWindowAndOnlyWhereDesigned) {
     // The hidden About item still answers its key.
     d.press(d.html(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_FALSE(d.f.dialogs.executed.empty());
-    EXPECT_EQ(d.f.dialogs.executed.back(), "Ортавина");
+    EXPECT_EQ(d.f.dialogs.executed.back(), "Ортавина " + programVersion());
 }
 
 TEST(Commands, WindowCommandsShowAndActivate) {
