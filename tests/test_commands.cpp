@@ -306,6 +306,33 @@ TEST(Commands, WindowCommandsShowAndActivate) {
     EXPECT_TRUE(info->isVisible());
 }
 
+TEST(Commands, AMinimisedWindowComesBackForItsKeyAndForTheCycle) {
+    const struct {
+        const char* name;
+        int minimised; // in the order main, bookmarks, information, illustrations
+        int from;
+        int key;
+    } cases[] = {
+        {"F4, the bookmarks", 1, 0, Qt::Key_F4},
+        {"F3, the information", 2, 0, Qt::Key_F3},
+        {"F5, the illustrations", 3, 1, Qt::Key_F5},
+        {"Tab onto the bookmarks", 1, 0, Qt::Key_Tab},
+        {"Tab onto the main window", 0, 3, Qt::Key_Tab},
+    };
+    for (const auto& c : cases) {
+        Desk d;
+        QWidget* minimised = d.windows()[c.minimised];
+        QWidget* from = d.windows()[c.from];
+        minimised->showMinimized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return minimised->isMinimized(); }, 2000)) << c.name;
+        ASSERT_TRUE(Desk::activate(from)) << c.name;
+        d.press(from, c.key);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !minimised->isMinimized() && minimised->isActiveWindow(); }, 2000))
+            << c.name;
+    }
+}
+
 TEST(Commands, SoundConfirmationTogglesBeepsAndMouseFocus) {
     Desk d;
     ASSERT_TRUE(Desk::activate(&d.form()));
