@@ -27,6 +27,7 @@
 #include "platform/startuptrace.h"
 #include "platform/terminationsignals.h"
 #include "platform/windowsystem.h"
+#include "player/activationbeeps.h"
 #include "player/besidefragment.h"
 #include "player/bookprogress.h"
 #include "player/booksession.h"
@@ -48,6 +49,7 @@
 
 #include <QDBusConnection>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QLocale>
 #include <QSessionManager>
@@ -62,6 +64,14 @@
 namespace ortavina {
 
 Program::Program(Seams seams) : seams_(std::move(seams)) {
+    if (!seams_.clock) {
+        seams_.clock = [since = QElapsedTimer()]() mutable {
+            if (!since.isValid())
+                since.start();
+            return since.elapsed();
+        };
+    }
+    activationBeeps_ = std::make_unique<ActivationBeeps>(seams_.beeper, seams_.clock);
     // The engine first: it may start on the book's first file while the rest is built.
     playback_ = std::make_unique<Playback>(seams_.makeMediaPlayer(), seams_.makeExternalPlayer);
     startupStep("engine");
@@ -90,8 +100,9 @@ Program::Program(Seams seams) : seams_(std::move(seams)) {
     wireComfortReading();
     wireListening();
     wireProgress();
-    commands_ = std::make_unique<Commands>(*playback_, *volume_, *session_, *listening_, *progress_,
-                                           *comfortReading_, *form_, seams_.beeper);
+    commands_ =
+        std::make_unique<Commands>(*playback_, *volume_, *session_, *listening_, *progress_,
+                                   *comfortReading_, *form_, seams_.beeper, activationBeeps_.get());
     form_->BuildMenu(*commands_);
     wireWindows();
     showListening();
@@ -102,9 +113,10 @@ Program::Program(Seams seams) : seams_(std::move(seams)) {
 
 void Program::buildWindows() {
     form_ = std::make_unique<TForm1>(seams_.dialogs, seams_.trayAvailable);
-    zakl_ = new TZakl(form_.get(), seams_.beeper);
-    html_ = new THtml(form_.get(), seams_.beeper, seams_.shell);
-    info_ = new TInfo(form_.get(), seams_.beeper, html_);
+    // The page windows beep only when they are activated.
+    zakl_ = new TZakl(form_.get(), seams_.beeper, activationBeeps_.get());
+    html_ = new THtml(form_.get(), activationBeeps_.get(), seams_.shell);
+    info_ = new TInfo(form_.get(), activationBeeps_.get(), html_);
     form_->AttachSatellites(zakl_, html_, info_);
     // One entry on the taskbar: the satellites belong to the main window.
     for (QWidget* satellite : std::initializer_list<QWidget*>{zakl_, html_, info_}) {
@@ -145,6 +157,8 @@ void Program::wireWindows() {
     QObject::connect(zakl_, &TZakl::resumeRequested, commands,
                      guarded([commands] { commands->BookmarkDblClick(); }));
     QObject::connect(commands, &Commands::commandGiven, listening_.get(), &Listening::CommandGiven);
+    QObject::connect(commands, &Commands::commandGiven, commands,
+                     [beeps = activationBeeps_.get()] { beeps->CommandGiven(); });
     // The slider follows the system volume, except between the listener's move and the next tick.
     if (mixer_)
         QObject::connect(mixer_.get(), &Mixer::MixerChanged, volume, &Volume::MixerChanged);

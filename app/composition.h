@@ -11,6 +11,7 @@
 
 namespace ortavina {
 
+class ActivationBeeps;
 class Beeper;
 class BookProgress;
 class BookmarkList;
@@ -50,6 +51,7 @@ struct Seams {
     SleepTimings sleepTimings;
     // Whether the book found is this copy's to play (see OneCopyPerBook); empty: it always is.
     std::function<bool(const QString& bookId)> claimBook;
+    std::function<qint64()> clock = {}; // milliseconds, never going back; empty: the system's
 };
 
 // The program put together: the playback logic, the book's session and the commands, the main
@@ -101,6 +103,7 @@ private:
     void showProgress();
 
     Seams seams_;
+    std::unique_ptr<ActivationBeeps> activationBeeps_; // outlives the windows and commands
     std::unique_ptr<Mixer> mixer_;
     std::unique_ptr<Playback> playback_;
     std::unique_ptr<Volume> volume_;

@@ -17,10 +17,10 @@ constexpr int kCtrl = 16384;
 
 Commands::Commands(Playback& playback, Volume& volume, BookSession& session, Listening& listening,
                    BookProgress& progress, ComfortReading& reading, CommandWindows& windows,
-                   Beeper* beeper, QObject* parent)
+                   Beeper* beeper, Beeper* activationBeeper, QObject* parent)
     : QObject(parent), playback_(playback), volume_(volume), session_(session),
       listening_(listening), progress_(progress), reading_(reading), windows_(windows),
-      beeper_(beeper) {
+      beeper_(beeper), activationBeeper_(activationBeeper) {
     entries_ = {
         {"N2", QStringLiteral("Читать/Пауза"), 16464, true, &Commands::N2Click},
         {"N3", QStringLiteral("Стоп"), 16467, true, &Commands::N3Click},
@@ -282,7 +282,8 @@ void Commands::beep() {
 }
 
 void Commands::FormActivate() {
-    beep();
+    if (session_.SoundConfirm() == 1 && activationBeeper_)
+        activationBeeper_->MessageBeep();
 }
 
 void Commands::N22Click() {

@@ -85,7 +85,7 @@ class Commands : public QObject {
 public:
     Commands(Playback& playback, Volume& volume, BookSession& session, Listening& listening,
              BookProgress& progress, ComfortReading& reading, CommandWindows& windows,
-             Beeper* beeper, QObject* parent = nullptr);
+             Beeper* beeper, Beeper* activationBeeper, QObject* parent = nullptr);
 
     const std::vector<CommandEntry>& Entries() const { return entries_; }
     const CommandEntry* Entry(const char* name) const;
@@ -157,6 +157,7 @@ private:
     ComfortReading& reading_;
     CommandWindows& windows_;
     Beeper* beeper_;
+    Beeper* activationBeeper_; // one beep for each change of window
     std::vector<CommandEntry> entries_;
 };
 

@@ -281,7 +281,8 @@ FormFixture::FormFixture(std::function<std::unique_ptr<PlaybackBackend>()> makeP
                                                   return recording;
                                               },
                                               sleepTimings,
-                                              {}});
+                                              {},
+                                              [this] { return now; }});
 }
 
 FormFixture::~FormFixture() = default;

@@ -237,7 +237,7 @@ struct FormFixture {
     RecordingShell shell;
     bool trayPresent = false; // whether the desktop shows tray icons
     QTemporaryDir home;
-    qint64 now = 0; // the scripted back-end's clock, in ms
+    qint64 now = 0; // the scripted clock, in ms: the back-end's and the activation beeps'
     std::unique_ptr<Program> program;
     ScriptedBackend* scripted = nullptr; // set when the scripted back-end is in use
     RecordingSpeech* speech = nullptr;   // owned by the program

@@ -307,6 +307,33 @@ TEST(Commands, WindowCommandsShowAndActivate) {
     EXPECT_TRUE(info->isVisible());
 }
 
+TEST(Commands, AMinimisedWindowComesBackForItsKeyAndForTheCycle) {
+    const struct {
+        const char* name;
+        int minimised; // in the order main, bookmarks, information, illustrations
+        int from;
+        int key;
+    } cases[] = {
+        {"F4, the bookmarks", 1, 0, Qt::Key_F4},
+        {"F3, the information", 2, 0, Qt::Key_F3},
+        {"F5, the illustrations", 3, 1, Qt::Key_F5},
+        {"Tab onto the bookmarks", 1, 0, Qt::Key_Tab},
+        {"Tab onto the main window", 0, 3, Qt::Key_Tab},
+    };
+    for (const auto& c : cases) {
+        Desk d;
+        QWidget* minimised = d.windows()[c.minimised];
+        QWidget* from = d.windows()[c.from];
+        minimised->showMinimized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return minimised->isMinimized(); }, 2000)) << c.name;
+        ASSERT_TRUE(Desk::activate(from)) << c.name;
+        d.press(from, c.key);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !minimised->isMinimized() && minimised->isActiveWindow(); }, 2000))
+            << c.name;
+    }
+}
+
 TEST(Commands, SoundConfirmationTogglesBeepsAndMouseFocus) {
     Desk d;
     ASSERT_TRUE(Desk::activate(&d.form()));
@@ -316,12 +343,37 @@ TEST(Commands, SoundConfirmationTogglesBeepsAndMouseFocus) {
     EXPECT_EQ(d.zakl()->SoundConfirm, 1);
     const int beeps = d.f.beeper.beeps;
     ASSERT_TRUE(Desk::activate(d.zakl()));
+    d.f.now += 1000; // the listener's next change, not the same one carried on
     ASSERT_TRUE(Desk::activate(&d.form()));
     EXPECT_EQ(d.f.beeper.beeps, beeps + 2); // each activation beeps
     d.press(&d.form(), Qt::Key_F1, Qt::ControlModifier);
     EXPECT_EQ(d.session().SoundConfirm(), 0);
     ASSERT_TRUE(Desk::activate(d.zakl()));
     EXPECT_EQ(d.f.beeper.beeps, beeps + 2);
+}
+
+TEST(Commands, ABurstOfActivationsFromOneChangeBeepsOnce) {
+    Desk d;
+    d.session().SetSoundConfirm(1);
+    ASSERT_TRUE(Desk::activate(d.zakl()));
+    // The About box, closed with Esc: the window manager activates its owner, then the window
+    // that was active before it, with the toolkit's own steps between.
+    d.press(d.zakl(), Qt::Key_D, Qt::ControlModifier | Qt::AltModifier);
+    const int beeps = d.f.beeper.beeps;
+    for (QWidget* window : std::vector<QWidget*>{&d.form(), d.zakl(), &d.form(), d.zakl()}) {
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(window->isActiveWindow());
+        d.f.now += 5;
+    }
+    EXPECT_EQ(d.f.beeper.beeps, beeps + 1);
+    // The listener's Tab is a change of its own, however soon it comes.
+    d.press(d.zakl(), Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d.html()->isActiveWindow(); }, 2000));
+    EXPECT_EQ(d.f.beeper.beeps, beeps + 2);
+    // So is an activation by the window manager a while later.
+    d.f.now += 1000;
+    QApplication::setActiveWindow(&d.form());
+    EXPECT_EQ(d.f.beeper.beeps, beeps + 3);
 }
 
 TEST(Commands, MinimisingGoesToTheTrayWhereThereIsOne) {

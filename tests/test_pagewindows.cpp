@@ -188,6 +188,7 @@ TEST(PageWindows, ActivationBeepsWithConfirmationAndTheMouseFocusesWithout) {
     for (QWidget* window : {static_cast<QWidget*>(html), static_cast<QWidget*>(pictures)}) {
         ASSERT_TRUE(activate(&b.f.form()));
         const int before = b.f.beeper.beeps;
+        b.f.now += 1000; // the listener's next change, not the same one carried on
         ASSERT_TRUE(activate(window));
         EXPECT_EQ(b.f.beeper.beeps, before + 1);
         EXPECT_TRUE(window->isAncestorOf(QApplication::focusWidget()));

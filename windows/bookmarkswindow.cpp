@@ -59,8 +59,9 @@ QTreeWidgetItem* makeItem(const QString& caption, const QString& position) {
 
 } // namespace
 
-TZakl::TZakl(QWidget* owner, Beeper* beeper)
-    : QWidget(owner, Qt::Tool), beeper_(beeper), ui_(std::make_unique<Ui::TZakl>()) {
+TZakl::TZakl(QWidget* owner, Beeper* beeper, Beeper* activationBeeper)
+    : QWidget(owner, Qt::Tool), beeper_(beeper), activationBeeper_(activationBeeper),
+      ui_(std::make_unique<Ui::TZakl>()) {
     ui_->setupUi(this);
     QTreeWidget* list = ui_->Bookmark;
     list->header()->setStretchLastSection(true);
@@ -263,7 +264,8 @@ void TZakl::Timer1Timer() {
 }
 
 void TZakl::FormActivate() {
-    beep();
+    if (SoundConfirm != 0 && activationBeeper_)
+        activationBeeper_->MessageBeep();
     HintActive = 1;
 }
 

@@ -26,7 +26,8 @@ class Beeper;
 class TZakl : public QWidget {
     Q_OBJECT
 public:
-    TZakl(QWidget* owner, Beeper* beeper);
+    // beeper confirms selections, activationBeeper the window's activation.
+    TZakl(QWidget* owner, Beeper* beeper, Beeper* activationBeeper);
     ~TZakl() override;
 
     QTreeWidget* Bookmark() const;
@@ -92,6 +93,7 @@ private:
     void beep();
 
     Beeper* beeper_;
+    Beeper* activationBeeper_;
     std::unique_ptr<Ui::TZakl> ui_;
     QLabel* hintWindow_ = nullptr;
     QTimer* hover_ = nullptr;

@@ -41,10 +41,13 @@ void applyPlace(QWidget* w, const WindowPlace& p) {
     setOuterBounds(w, QRect(p.left, p.top, p.width, p.height));
 }
 
-// The window system's activation of a visible window; nothing when it is active already.
+// The window system's activation of a visible window; nothing when it is active already. A
+// minimised window is brought back first: the window manager activates no icon.
 void activate(QWidget* window) {
     if (window->isActiveWindow())
         return;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->raise();
     window->activateWindow();
 }
@@ -388,6 +391,8 @@ bool TForm1::IsActive(ActiveWindow window) const {
     return w && w->isActiveWindow();
 }
 
+// A minimised window is still one of the listener's: the cycle reaches it, and activating it
+// brings it back.
 bool TForm1::IsVisible(ActiveWindow window) const {
     const QWidget* w = windowOf(window);
     return w && w->isVisible();
