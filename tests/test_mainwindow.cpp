@@ -50,9 +50,11 @@ struct Opened {
 TEST(MainWindow, ShowsTagOrFileNameAndThePageBesideTheFragment) {
     Opened o;
     EXPECT_EQ(o.ui().Glav->text(), QStringLiteral("А - Один"));
+    EXPECT_EQ(o.f.scripted->title, QStringLiteral("А - Один")); // the sound is named so too
     EXPECT_TRUE(o.page().endsWith("mp3/1/01.htm"));
     ASSERT_TRUE(o.playback().OpenFragment(1));
     EXPECT_EQ(o.ui().Glav->text(), QStringLiteral("02.mp3"));
+    EXPECT_EQ(o.f.scripted->title, QStringLiteral("02.mp3"));
     EXPECT_EQ(o.page(), QStringLiteral("help.htm"));
     EXPECT_EQ(o.playback().CurrentFragment(), 1);
     EXPECT_EQ(o.f.scripted->loaded, o.playback().FragmentFiles()[1]);
