@@ -120,6 +120,24 @@ bool isSoundStreamVariable(QByteArrayView entry) {
                        [entry](const QByteArray& variable) { return entry == variable; });
 }
 
+WithoutSoundStreamEnvironment::WithoutSoundStreamEnvironment() {
+    for (const QByteArray& variable : soundStreamEnvironment()) {
+        const QByteArray name = variable.left(variable.indexOf('='));
+        const char* value = std::getenv(name.constData());
+        if (value && isSoundStreamVariable(name + '=' + value)) {
+            ::unsetenv(name.constData());
+            removed_.append(variable);
+        }
+    }
+}
+
+WithoutSoundStreamEnvironment::~WithoutSoundStreamEnvironment() {
+    for (const QByteArray& variable : removed_) {
+        const qsizetype eq = variable.indexOf('=');
+        ::setenv(variable.left(eq).constData(), variable.mid(eq + 1).constData(), 0);
+    }
+}
+
 MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");

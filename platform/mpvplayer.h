@@ -25,6 +25,19 @@ namespace ortavina {
 const QList<QByteArray>& soundStreamEnvironment();
 bool isSoundStreamVariable(QByteArrayView entry);
 
+// For as long as it lives, those of the variables that are set are taken out of this process's
+// environment: for a program started by a library that passes the environment on as it is.
+class WithoutSoundStreamEnvironment {
+public:
+    WithoutSoundStreamEnvironment();
+    ~WithoutSoundStreamEnvironment();
+    WithoutSoundStreamEnvironment(const WithoutSoundStreamEnvironment&) = delete;
+    WithoutSoundStreamEnvironment& operator=(const WithoutSoundStreamEnvironment&) = delete;
+
+private:
+    QList<QByteArray> removed_;
+};
+
 // The engine's audio filters for the even voice (with a normaliser of the engine's: speechnorm
 // or dynaudnorm) and the pitch-keeping time stretch, in the order they work.
 QByteArray audioFilters(bool even, const char* normaliser, bool stretched);

@@ -105,3 +105,21 @@ TEST(Programs, AStartedProgramIsNotNamedAsThePlayersOwnSound) {
         qunsetenv(variable.left(variable.indexOf('=')).constData());
     qunsetenv("ORTAVINA_PROBE");
 }
+
+TEST(Programs, TheSoundStreamVariablesCanBeTakenOutForAWhile) {
+    const QByteArray ours = soundStreamEnvironment().first();
+    const QByteArray name = ours.left(ours.indexOf('='));
+    const QByteArray other = soundStreamEnvironment().last();
+    const QByteArray otherName = other.left(other.indexOf('='));
+    qputenv(name.constData(), ours.mid(name.size() + 1));
+    qputenv(otherName.constData(), "the listener's own");
+    {
+        const WithoutSoundStreamEnvironment without;
+        EXPECT_FALSE(qEnvironmentVariableIsSet(name.constData()));
+        EXPECT_EQ(qgetenv(otherName.constData()), "the listener's own");
+    }
+    EXPECT_EQ(qgetenv(name.constData()), ours.mid(name.size() + 1));
+    EXPECT_EQ(qgetenv(otherName.constData()), "the listener's own");
+    qunsetenv(name.constData());
+    qunsetenv(otherName.constData());
+}
