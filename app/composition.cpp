@@ -323,6 +323,9 @@ bool Program::Start() {
     if (session_->Terminated())
         return false;
     form_->show();
+    // The program's name where the desktop shows one, the tray icon's title among them; the
+    // window class keeps the first name, taken once, when the first window was made.
+    TApplication::setApplicationName(texts::AppTitle);
     startupStep("shown");
     started_ = true;
     return true;

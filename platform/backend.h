@@ -71,6 +71,8 @@ public:
     // back-end that can readies it, so that its sound follows without a gap; it is still opened
     // with Load, and nothing else of the open one changes.
     virtual void PrepareNext(const QString& path) {}
+    // What the desktop names the sound by (the sound mixer's stream): the fragment's title line.
+    virtual void SetTitle(const QString& title) {}
 };
 
 } // namespace ortavina

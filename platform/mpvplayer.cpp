@@ -15,12 +15,15 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
 
 namespace ortavina {
 namespace {
+
+constexpr const char* kIconName = ORTAVINA_APP_ID;
 
 constexpr int kLoadTimeoutMs = 10000;
 constexpr int kRestartTimeoutMs = 3000;
@@ -101,9 +104,49 @@ private:
     const MpvPlayer& player_;
 };
 
+const QList<QByteArray>& soundStreamEnvironment() {
+    // The engine gives its client name to the sound server as the program's name too; the
+    // server's own override names the program again, and adds the program's icon.
+    static const QList<QByteArray> variables{
+        QByteArrayLiteral("PULSE_PROP_OVERRIDE_application.name=Ортавина"),
+        QByteArrayLiteral("PULSE_PROP_application.icon_name=") + kIconName,
+    };
+    return variables;
+}
+
+bool isSoundStreamVariable(QByteArrayView entry) {
+    const QList<QByteArray>& all = soundStreamEnvironment();
+    return std::any_of(all.begin(), all.end(),
+                       [entry](const QByteArray& variable) { return entry == variable; });
+}
+
+WithoutSoundStreamEnvironment::WithoutSoundStreamEnvironment() {
+    for (const QByteArray& variable : soundStreamEnvironment()) {
+        const QByteArray name = variable.left(variable.indexOf('='));
+        const char* value = std::getenv(name.constData());
+        if (value && isSoundStreamVariable(name + '=' + value)) {
+            ::unsetenv(name.constData());
+            removed_.append(variable);
+        }
+    }
+}
+
+WithoutSoundStreamEnvironment::~WithoutSoundStreamEnvironment() {
+    for (const QByteArray& variable : removed_) {
+        const qsizetype eq = variable.indexOf('=');
+        ::setenv(variable.left(eq).constData(), variable.mid(eq + 1).constData(), 0);
+    }
+}
+
 MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
     // libmpv refuses to start unless numbers are formatted the C way.
     std::setlocale(LC_NUMERIC, "C");
+    // Before the engine's threads start, which read the environment when they open the output.
+    for (const QByteArray& variable : soundStreamEnvironment()) {
+        const qsizetype eq = variable.indexOf('=');
+        ::setenv(variable.left(eq).constData(), variable.mid(eq + 1).constData(),
+                 0); // the listener's own setting wins
+    }
     lib_ = mpvLibrary(&initError_);
     if (!lib_)
         return;
@@ -141,7 +184,11 @@ MpvPlayer::MpvPlayer(QObject* parent) : QObject(parent) {
         {"gapless-audio", "weak"},
         {"resume-playback", "no"},
         {"save-position-on-quit", "no"},
-        {"audio-client-name", "Ортавина"},
+        // The client name is what the sound server's stream takes its icon from; the program's
+        // own name comes with the icon from the environment (see soundStreamEnvironment).
+        {"audio-client-name", kIconName},
+        // The stream is named by the title line alone (see SetTitle), never "file - mpv".
+        {"title", "${media-title}"},
         {"cover-art-auto", "no"},
         {"sub-auto", "no"},
         {"audio-file-auto", "no"},
@@ -343,6 +390,14 @@ void MpvPlayer::SetEvenVoice(bool on) {
         return;
     if (applyFilters(on, speed_))
         even_ = on;
+}
+
+void MpvPlayer::SetTitle(const QString& title) {
+    if (!mpv_)
+        return;
+    // Taken as it is: unlike the title option, the forced media title is never expanded, so a
+    // book's "${path}" stays text.
+    lib_->set_property_string(mpv_, "force-media-title", title.toUtf8().constData());
 }
 
 void MpvPlayer::SetFadeLevel(double level) {

@@ -19,6 +19,25 @@ struct MpvLibrary;
 
 namespace ortavina {
 
+// The variables ("NAME=value") by which the sound server learns the built-in player's name and
+// icon: set for the program itself once a player is made, and given to none of the programs it
+// starts (their sound is not the program's).
+const QList<QByteArray>& soundStreamEnvironment();
+bool isSoundStreamVariable(QByteArrayView entry);
+
+// For as long as it lives, those of the variables that are set are taken out of this process's
+// environment: for a program started by a library that passes the environment on as it is.
+class WithoutSoundStreamEnvironment {
+public:
+    WithoutSoundStreamEnvironment();
+    ~WithoutSoundStreamEnvironment();
+    WithoutSoundStreamEnvironment(const WithoutSoundStreamEnvironment&) = delete;
+    WithoutSoundStreamEnvironment& operator=(const WithoutSoundStreamEnvironment&) = delete;
+
+private:
+    QList<QByteArray> removed_;
+};
+
 // The engine's audio filters for the even voice (with a normaliser of the engine's: speechnorm
 // or dynaudnorm) and the pitch-keeping time stretch, in the order they work.
 QByteArray audioFilters(bool even, const char* normaliser, bool stretched);
@@ -48,6 +67,7 @@ public:
     void SetEvenVoice(bool on) override;
     void SetFadeLevel(double level) override;
     void PrepareNext(const QString& path) override;
+    void SetTitle(const QString& title) override;
     bool OutputLost() const override { return outputLost_; }
 
     // Starts opening, paused, the file the first Load will most likely ask for, so that the

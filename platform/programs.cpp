@@ -1,5 +1,7 @@
 #include "platform/programs.h"
 
+#include "platform/mpvplayer.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -32,6 +34,17 @@ QByteArray startTimeOf(qint64 pid) {
     return fields.size() > 19 ? fields.at(19) : QByteArray();
 }
 
+// What a started program inherits: the environment, without what only the program's own sound
+// is named by.
+QProcessEnvironment childEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : environment.keys()) {
+        if (isSoundStreamVariable((name + QLatin1Char('=') + environment.value(name)).toUtf8()))
+            environment.remove(name);
+    }
+    return environment;
+}
+
 } // namespace
 
 bool isExecutableFile(const QString& path) {
@@ -49,6 +62,7 @@ std::optional<qint64> SystemPrograms::startDetached(const QString& program,
     process.setProgram(QFileInfo(program).absoluteFilePath());
     process.setArguments(args);
     process.setWorkingDirectory(QDir::currentPath());
+    process.setProcessEnvironment(childEnvironment());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -85,6 +99,7 @@ bool SystemPrograms::runBriefly(const QString& program, const QStringList& args,
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    process.setProcessEnvironment(childEnvironment());
     // Waited for in an event loop of its own: the windows are served meanwhile.
     QEventLoop wait;
     QTimer limit;

@@ -1,5 +1,6 @@
 #include "platform/shell.h"
 
+#include "platform/mpvplayer.h"
 #include "platform/nativepath.h"
 
 #include <QDesktopServices>
@@ -128,7 +129,11 @@ std::optional<QUrl> shellTarget(const QString& dosPath, const QString& currentDi
 
 bool DesktopShell::open(const QString& dosPath) {
     const auto target = shellTarget(dosPath, currentDirectory());
-    return target && QDesktopServices::openUrl(*target);
+    if (!target)
+        return false;
+    // The desktop's opener starts its program at once, with this process's environment.
+    const WithoutSoundStreamEnvironment notOurSound;
+    return QDesktopServices::openUrl(*target);
 }
 
 } // namespace ortavina

@@ -241,6 +241,7 @@ bool Playback::OpenFragment(int index) {
     restartLostPlayer(false);
     {
         const QScopedValueRollback<bool> opening(opening_, true);
+        Backend().SetTitle(title_);
         Backend().Load(path);
     }
     enableTimer();

@@ -1,5 +1,6 @@
 #include "player/readerlaunch.h"
 
+#include "platform/mpvplayer.h"
 #include "platform/nativepath.h"
 #include "player/besidefragment.h"
 
@@ -86,7 +87,8 @@ std::unique_ptr<StartedProgram> startProgramIn(const QString& program,
         argv.push_back(const_cast<char*>(a.constData()));
     argv.push_back(nullptr);
 
-    // The environment as it is, each extra "NAME=value" replacing the variable of that name.
+    // The environment as it is (but what names the program's own sound), each extra "NAME=value"
+    // replacing the variable of that name.
     std::vector<char*> envp;
     for (char** e = environ; e && *e; ++e) {
         const QByteArrayView entry(*e);
@@ -96,7 +98,7 @@ std::unique_ptr<StartedProgram> startProgramIn(const QString& program,
             if (eq > 0 && entry.startsWith(extra.first(eq + 1)))
                 replaced = true;
         }
-        if (!replaced)
+        if (!replaced && !isSoundStreamVariable(entry))
             envp.push_back(*e);
     }
     for (const QByteArray& extra : extraEnvironment)

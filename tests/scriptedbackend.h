@@ -39,12 +39,14 @@ public:
     // The built-in player's stand-in evens the voice; an outside player's does not.
     bool CanEvenVoice() const override { return !external_; }
     void SetEvenVoice(bool on) override { evenVoice = on; }
+    void SetTitle(const QString& t) override { title = t; }
 
     // As if the device had got there by itself.
     void Force(PlayerState state, int position, std::optional<int> length = std::nullopt);
 
     bool gone = false;              // an outside player that left
     QString loaded;                 // the file last opened
+    QString title;                  // what the sound was last named
     int volume = -1;                // the last volume asked of an external player
     std::vector<QString> commands;  // what an outside player would have been told, in order
     std::vector<double> fadeLevels; // every level the fade asked for

@@ -442,3 +442,30 @@ TEST(HtmlView, ScreenReadersMeetEachFrameAsANamedDocumentInReadingOrderWithItsLi
     ASSERT_EQ(clicks.count(), 1);
     EXPECT_EQ(clicks.at(0).at(0).toString(), "c.htm");
 }
+
+TEST(HtmlView, APagesAccessibleTextIsItsWholeTextToTheLastLetter) {
+    struct Case {
+        const char* page;
+        QString text;
+    };
+    const Case cases[] = {
+        {"<body><p>О книге заглавными</p></body>", QStringLiteral("О книге заглавными")},
+        {"<body><p>Один.</p><p>Два!</p></body>", QStringLiteral("Один.\nДва!")},
+        {"<body>x</body>", QStringLiteral("x")},
+    };
+    for (const Case& c : cases) {
+        TempBook book;
+        book.write("page.htm", c.page);
+        View v;
+        v.view.LoadFromFile("page.htm");
+        QAccessibleInterface* page = QAccessible::queryAccessibleInterface(v.view.pages().first());
+        ASSERT_TRUE(page && page->textInterface());
+        QAccessibleTextInterface* text = page->textInterface();
+        EXPECT_EQ(text->characterCount(), c.text.size()) << c.page;
+        EXPECT_EQ(text->text(0, text->characterCount()), c.text) << c.page;
+        EXPECT_EQ(text->text(0, -1), c.text) << c.page;
+        // The caret goes to every place the text names, the one after its last letter included.
+        text->setCursorPosition(text->characterCount());
+        EXPECT_EQ(text->cursorPosition(), c.text.size()) << c.page;
+    }
+}

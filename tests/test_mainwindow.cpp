@@ -5,11 +5,13 @@
 #include "windows/htmlview.h"
 #include "windows/illustrationswindow.h"
 #include "windows/infowindow.h"
+#include "windows/titleline.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QFile>
 #include <QSlider>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -48,9 +50,11 @@ struct Opened {
 TEST(MainWindow, ShowsTagOrFileNameAndThePageBesideTheFragment) {
     Opened o;
     EXPECT_EQ(o.ui().Glav->text(), QStringLiteral("А - Один"));
+    EXPECT_EQ(o.f.scripted->title, QStringLiteral("А - Один")); // the sound is named so too
     EXPECT_TRUE(o.page().endsWith("mp3/1/01.htm"));
     ASSERT_TRUE(o.playback().OpenFragment(1));
     EXPECT_EQ(o.ui().Glav->text(), QStringLiteral("02.mp3"));
+    EXPECT_EQ(o.f.scripted->title, QStringLiteral("02.mp3"));
     EXPECT_EQ(o.page(), QStringLiteral("help.htm"));
     EXPECT_EQ(o.playback().CurrentFragment(), 1);
     EXPECT_EQ(o.f.scripted->loaded, o.playback().FragmentFiles()[1]);
@@ -219,6 +223,44 @@ TEST(MainWindow, ALongTitleShowsItsBeginning) {
     f.session().FormCreate();
     EXPECT_TRUE(f.ui().Glav->text().startsWith(QStringLiteral("Автор - Очень")));
     EXPECT_EQ(f.ui().Glav->cursorPosition(), 0);
+}
+
+// The title line's own text colour: bright green on black.
+bool isTitleInk(QRgb pixel) {
+    return qGreen(pixel) > 100 && qRed(pixel) < 100 && qBlue(pixel) < 100;
+}
+
+TEST(MainWindow, ALongTitleEndsBeforeTheLengthFieldAndStaysWholeForTheTrayAndScreenReaders) {
+    TempBook book;
+    book.startIni({"long", "Длинное", "start.htm", "mp3"});
+    book.pages();
+    const QString name = QString(60, QChar(0x0411)); // "БББ…": wider than any line
+    book.mp3("mp3/a.mp3", std::pair{QStringLiteral("Автор"), name.left(30)});
+    FormFixture f;
+    f.session().FormCreate();
+    f.form().show();
+    const QString title = QStringLiteral("Автор - ") + name.left(30);
+    ASSERT_EQ(f.ui().Glav->text(), title);
+    EXPECT_EQ(f.form().Tray->toolTip(), title);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(f.ui().Glav);
+    ASSERT_TRUE(accessible && accessible->textInterface());
+    QAccessibleTextInterface* text = accessible->textInterface();
+    EXPECT_EQ(text->text(0, text->characterCount()), title);
+
+    const int lengthStarts = f.ui().Len->x() - f.ui().Glav->x();
+    const QImage drawn = f.ui().Glav->grab().toImage();
+    int inkBefore = 0;
+    int inkUnder = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (isTitleInk(drawn.pixel(x, y)))
+                ++(x < lengthStarts ? inkBefore : inkUnder);
+    EXPECT_GT(inkBefore, 0);
+    EXPECT_EQ(inkUnder, 0) << "the title is drawn under the length field";
+    auto* line = qobject_cast<TitleLine*>(f.ui().Glav);
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->shownText().endsWith(QChar(0x2026))) << line->shownText().toStdString();
+    EXPECT_TRUE(line->shownText().startsWith(QStringLiteral("Автор - ББ")));
 }
 
 TEST(MainWindow, TheIllustrationsButtonShowsItsWindow) {

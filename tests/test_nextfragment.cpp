@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace ortavina;
 using namespace ortavina::test;
 
@@ -27,6 +29,21 @@ QStringList soundStreams() {
         if (!line.trimmed().isEmpty())
             numbers << line.section('\t', 0, 0);
     return numbers;
+}
+
+// The properties of the sound server's only stream ("media.name" → "2.mp3 - mpv"), or none while
+// there is not exactly one.
+std::map<QString, QString> soundStreamProperties() {
+    const Pactl list = pactl({"list", "sink-inputs"});
+    std::map<QString, QString> properties;
+    if (list.exitCode != 0 || list.out.count(QStringLiteral("Sink Input #")) != 1)
+        return properties;
+    for (const QString& line : list.out.split('\n')) {
+        const qsizetype eq = line.indexOf(QStringLiteral(" = \""));
+        if (eq > 0 && line.endsWith('"'))
+            properties[line.left(eq).trimmed()] = line.mid(eq + 4).chopped(1);
+    }
+    return properties;
 }
 
 struct TwoFragments {
@@ -137,4 +154,29 @@ TEST(LoadAhead, TheFileAskedForOpensAsIfNothingWasStartedAhead) {
         EXPECT_TRUE(waitUntil([&] { return player.Position() >= 300; }, 20000));
         EXPECT_EQ(player.State(), PlayerState::Playing);
     }
+}
+
+TEST(NextFragment, TheStreamIsNamedByTheTitleLineAndCarriesTheProgramsNameAndIcon) {
+    TwoFragments t;
+    // Taken as text, never expanded by the engine.
+    const QString first = QStringLiteral("Автор - Глава ${path}");
+    t.player->SetTitle(first);
+    t.player->Load(t.first());
+    t.player->Play();
+    std::map<QString, QString> shown;
+    EXPECT_TRUE(
+        waitUntil([&] { return (shown = soundStreamProperties())["media.name"] == first; }, 10000))
+        << shown["media.name"].toStdString();
+    EXPECT_EQ(shown["application.name"], QStringLiteral("Ортавина"));
+    EXPECT_EQ(shown["application.icon_name"], QStringLiteral("org.ortavina.Ortavina"));
+    EXPECT_EQ(shown["media.icon_name"], QStringLiteral("org.ortavina.Ortavina"));
+
+    // The next fragment's title, while the same stream plays on.
+    t.player->SetTitle(QStringLiteral("02"));
+    t.player->Load(t.second());
+    t.player->Play();
+    EXPECT_TRUE(waitUntil(
+        [&] { return (shown = soundStreamProperties())["media.name"] == QStringLiteral("02"); },
+        10000))
+        << shown["media.name"].toStdString();
 }

@@ -1,7 +1,9 @@
 // Starting other programs: what they write goes nowhere near the player's own output.
+#include "platform/mpvplayer.h"
 #include "platform/programs.h"
 #include "support.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -65,4 +67,59 @@ TEST(Programs, AStartedProgramWritesNothingIntoThePlayersOutput) {
         EXPECT_TRUE(programs.end(*pid));
         EXPECT_EQ(QFileInfo(output).size(), 0);
     }
+}
+
+TEST(Programs, AStartedProgramIsNotNamedAsThePlayersOwnSound) {
+    for (const QByteArray& variable : soundStreamEnvironment()) {
+        const qsizetype eq = variable.indexOf('=');
+        qputenv(variable.left(eq).constData(), variable.mid(eq + 1));
+    }
+    qputenv("ORTAVINA_PROBE", "inherited");
+    QTemporaryDir dir;
+    const QString seen = dir.path() + QStringLiteral("/env");
+    SystemPrograms programs;
+    // Read from the process itself: a shell drops variables whose names have dots.
+    const QString python = QStringLiteral("/usr/bin/python3");
+    const QStringList script{
+        QStringLiteral("-c"),
+        QStringLiteral("import os, sys\n"
+                       "open(sys.argv[1] + '.tmp', 'w', encoding='utf-8', errors='surrogateescape')"
+                       ".write("
+                       "'\\n'.join(k + '=' + v for k, v in os.environ.items()))\n"
+                       "os.rename(sys.argv[1] + '.tmp', sys.argv[1])"),
+        seen};
+    ASSERT_TRUE(programs.runBriefly(python, script, 20000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(seen); }, 20000));
+    QFile::rename(seen, seen + QStringLiteral(".brief"));
+    ASSERT_TRUE(programs.startDetached(python, script));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(seen); }, 20000));
+    for (const QString& file : {seen + QStringLiteral(".brief"), seen}) {
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray env = readFile(file);
+        EXPECT_TRUE(env.contains("ORTAVINA_PROBE=inherited"));
+        for (const QByteArray& variable : soundStreamEnvironment())
+            EXPECT_FALSE(env.contains(variable.left(variable.indexOf('=') + 1)))
+                << variable.constData();
+    }
+    for (const QByteArray& variable : soundStreamEnvironment())
+        qunsetenv(variable.left(variable.indexOf('=')).constData());
+    qunsetenv("ORTAVINA_PROBE");
+}
+
+TEST(Programs, TheSoundStreamVariablesCanBeTakenOutForAWhile) {
+    const QByteArray ours = soundStreamEnvironment().first();
+    const QByteArray name = ours.left(ours.indexOf('='));
+    const QByteArray other = soundStreamEnvironment().last();
+    const QByteArray otherName = other.left(other.indexOf('='));
+    qputenv(name.constData(), ours.mid(name.size() + 1));
+    qputenv(otherName.constData(), "the listener's own");
+    {
+        const WithoutSoundStreamEnvironment without;
+        EXPECT_FALSE(qEnvironmentVariableIsSet(name.constData()));
+        EXPECT_EQ(qgetenv(otherName.constData()), "the listener's own");
+    }
+    EXPECT_EQ(qgetenv(name.constData()), ours.mid(name.size() + 1));
+    EXPECT_EQ(qgetenv(otherName.constData()), "the listener's own");
+    qunsetenv(name.constData());
+    qunsetenv(otherName.constData());
 }

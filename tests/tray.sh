@@ -57,6 +57,9 @@ to_sni_tray() {
   read -r ITEM ITEM_PATH < <(sed -n "${REGISTERED}p" "$WORK/sni.log")
 }
 to_sni_tray
+title="$(bus --dest "$ITEM" --object-path "$ITEM_PATH" --method org.freedesktop.DBus.Properties.Get \
+  org.kde.StatusNotifierItem Title)"
+[ "$title" = "(<'Ортавина'>,)" ] || { echo "FAIL: the icon's title is $title"; exit 1; }
 back_by "the icon's Activate brings the windows back" \
   bus --dest "$ITEM" --object-path "$ITEM_PATH" --method org.kde.StatusNotifierItem.Activate 0 0
 

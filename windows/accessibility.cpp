@@ -312,8 +312,8 @@ private:
     // The text with the document's own positions: a paragraph's end a line break, a picture
     // a space.
     QString plainText() const {
+        // Without the document's closing paragraph mark (the raw text leaves it out already).
         QString all = page()->document()->toRawText();
-        all.chop(1); // the document's closing paragraph mark, where no caret goes
         for (QChar& c : all) {
             if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
                 c = QLatin1Char('\n');

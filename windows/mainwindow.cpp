@@ -63,6 +63,7 @@ TForm1::TForm1(Dialogs& dialogs, std::function<bool()> trayAvailable, QWidget* p
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     ui->ToolBar1->setEnabled(false);
+    ui->Glav->keepClearOf(ui->Len); // the length field lies over the title line's end
     ListeningLabel = new QLabel(ui->Panel2);
     ListeningLabel->setObjectName(QStringLiteral("ListeningLabel"));
     ListeningLabel->setAlignment(Qt::AlignCenter);
