@@ -64,7 +64,10 @@ int main(int argc, char** argv) {
     }
     window.show();
     auto* service = new ReaderService(bus, &window);
-    // The name goes with the window, before anything else is torn down.
-    QObject::connect(&app, &QApplication::lastWindowClosed, service, &ReaderService::withdraw);
+    // The name goes with the window, before anything else is torn down, and the program ends
+    // with it: a window with an owner is never the last window Qt waits for.
+    QObject::connect(&window, &TVelmaDoc::closed, service, &ReaderService::withdraw);
+    QObject::connect(&window, &TVelmaDoc::closed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     return QApplication::exec();
 }

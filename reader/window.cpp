@@ -366,6 +366,7 @@ void TVelmaDoc::closeEvent(QCloseEvent* event) {
     settings_.geometry = geometry();
     writeSettings(homePath_, settings_); // a missing or read-only home keeps nothing
     event->accept();
+    emit closed();
 }
 
 } // namespace ortavina::reader

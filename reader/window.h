@@ -73,6 +73,10 @@ public:
     // until reading along begins.
     VoiceTimeline* timeline() const { return timeline_; }
 
+signals:
+    // The window was closed, by any way there is: the reader's life ends with it.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
