@@ -10,10 +10,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QWindow>
 
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 using namespace ortavina;
@@ -38,13 +36,6 @@ int main(int argc, char** argv) {
     if (args.size() > 3)
         options.homePath = fromNative(args[3]);
 
-    // The player's main window, when the reader's window is to belong to it; it goes after it.
-    std::unique_ptr<QWindow> owner;
-    bool ownerGiven = false;
-    const WId ownerId = qEnvironmentVariable(kOwnerWindowVariable).toULongLong(&ownerGiven);
-    if (ownerGiven && ownerId != 0 && QGuiApplication::platformName() == QLatin1String("xcb"))
-        owner.reset(QWindow::fromWinId(ownerId));
-
     TVelmaDoc window(options);
     QDBusConnection bus = QDBusConnection::sessionBus();
     const QString player = qEnvironmentVariable(kMprisNameVariable);
@@ -57,11 +48,8 @@ int main(int argc, char** argv) {
     // player (or anything else); the listener's own press may give it the focus.
     if (qEnvironmentVariable(kQuietVariable) == QLatin1String("1"))
         window.setAttribute(Qt::WA_ShowWithoutActivating);
-    // It belongs to the player's main window: no taskbar entry of its own.
-    if (owner) {
-        window.setWindowFlag(Qt::Tool);
-        belongTo(&window, [w = owner.get()] { return w; });
-    }
+    // A window of its own in the player's group: the listener reaches it as any other window.
+    joinGroupOf(&window, qEnvironmentVariable(kOwnerWindowVariable).toULong());
     window.show();
     auto* service = new ReaderService(bus, &window);
     // The name goes with the window, before anything else is torn down, and the program ends

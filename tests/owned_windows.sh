@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The player's windows as the desktop sees them, under a real X server and window manager (Xvfb +
 # openbox), with the real pointer:
-#   - one taskbar entry: the satellites and the companion reader are transient for the main
+#   - one taskbar entry for the main window and its satellites: they are transient for the main
 #     window and ask for no taskbar entry of their own;
-#   - the reader that the player starts by itself for a new fragment leaves the focus where it is;
+#   - the companion reader is a window of its own, in the window manager's cycle (Alt+Tab) and
+#     not kept above the main window; the listener's press of its button gives it the focus, the
+#     reader that the player starts by itself for a new fragment leaves the focus where it is;
 #   - the bookmark hint that opens under the pointer takes no input: the pointer is over the
 #     list beneath it.
 # usage: owned_windows.sh ORTAVINA BOOK
@@ -47,11 +49,61 @@ start_player
 MAIN="$(main_window)"
 check_owned "satellite" $(viewable_windows)
 
-# The reader, started by the listener's press of its button.
+# A window of its own: transient for none, of the normal kind, a taskbar and cycle entry.
+check_own() {
+  local what="$1" id="$2"
+  if [ -z "$(transient_for "$id")" ] && ! states "$id" | grep -q _NET_WM_STATE_SKIP &&
+    xprop -id "$id" _NET_WM_WINDOW_TYPE | grep -q '= _NET_WM_WINDOW_TYPE_NORMAL$'; then
+    echo "ok: $what $id is a window of its own"
+  else
+    echo "FAIL: $what $id is kept with the main window ($(transient_for "$id"); $(states "$id");" \
+      "$(xprop -id "$id" _NET_WM_WINDOW_TYPE))"
+    FAILED=1
+  fi
+}
+# usage: expect_active WHAT ID
+expect_active() {
+  local want="$2"
+  if wait_for 10 eval 'same_window "$(active)" "$want"'; then
+    echo "ok: $1"
+  else
+    echo "FAIL: $1 (the active window is $(active), not $2)"
+    FAILED=1
+  fi
+}
+# The window manager's stacking, bottom first: $1 is above $2.
+above() {
+  local order
+  order="$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')"
+  local a="" b="" i=0 id
+  for id in $order; do
+    i=$((i + 1))
+    same_window "$id" "$1" && a=$i
+    same_window "$id" "$2" && b=$i
+  done
+  [ -n "$a" ] && [ -n "$b" ] && ((a > b))
+}
+
+# The reader, started by the listener's press of its button, takes the focus.
+xdotool windowactivate --sync "$MAIN"
+wait_for 10 eval 'same_window "$(active)" "$MAIN"' || { echo "FAIL: the main window takes no focus"; exit 1; }
 open_reader "$MAIN" || { echo "FAIL: no reader came"; exit 1; }
 FIRST="$(reader_windows)"
 wait_for 10 eval 'xprop -id "$FIRST" _NET_FRAME_EXTENTS | grep -q =' || true
-check_owned "the reader" "$FIRST"
+check_own "the reader" "$FIRST"
+expect_active "the reader the listener opens takes the focus" "$FIRST"
+# The main window, activated, comes above the reader; the window manager's cycle reaches the
+# reader from it.
+xdotool windowactivate --sync "$MAIN"
+wait_for 10 eval 'same_window "$(active)" "$MAIN"' || { echo "FAIL: the main window takes no focus"; exit 1; }
+if wait_for 10 above "$MAIN" "$FIRST"; then
+  echo "ok: the active main window is above the reader"
+else
+  echo "FAIL: the reader stays above the main window"
+  FAILED=1
+fi
+xdotool key --clearmodifiers alt+Tab
+expect_active "Alt+Tab from the main window reaches the reader" "$FIRST"
 
 # The next chapter's first fragment has a page of its own: the player replaces the reader by
 # itself, and the main window keeps the focus.
@@ -62,7 +114,7 @@ new_reader() { local r; r="$(reader_windows)"; [ -n "$r" ] && [ "$r" != "$FIRST"
 wait_for 30 new_reader || { echo "FAIL: the reader was not replaced"; exit 1; }
 SECOND="$(reader_windows)"
 wait_for 10 eval 'xprop -id "$SECOND" _NET_FRAME_EXTENTS | grep -q ='
-check_owned "the replaced reader" "$SECOND"
+check_own "the replaced reader" "$SECOND"
 if same_window "$(active)" "$MAIN"; then
   echo "ok: the replaced reader leaves the focus in the main window"
 else
