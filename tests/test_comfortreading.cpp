@@ -5,8 +5,10 @@
 #include "readerpeers.h"
 #include "support.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -294,7 +296,8 @@ TEST(ComfortReading, AReaderThatCannotStartEndsTheLaunchAndTheMode) {
                                                                     [] { return 1000; },
                                                                     [] { return 0; },
                                                                     [&] { return r.home; },
-                                                                    {}, {}});
+                                                                    {},
+                                                                    {}});
     ASSERT_TRUE(r.toggle(2000));
     EXPECT_TRUE(waitUntil([&] { return r.reading->ReaderOn == 0; }, 1000));
 }
@@ -357,5 +360,22 @@ TEST(ComfortReading, TheButtonStartsTheReaderAndFollowsFragmentsWithTheirOwnPage
 
     closeReaderWindow(); // closed by hand: the button is released
     EXPECT_TRUE(waitUntil([&] { return !button->isChecked(); }, 2000));
+    EXPECT_TRUE(waitUntil([] { return readerProcesses().isEmpty(); }, 8000));
+}
+
+TEST(ComfortReading, ItsKeyTurnsTheModeOnAndOffAsTheButtonDoes) {
+    ASSERT_TRUE(waitForReaderName(false, 8000));
+    ReadingBook b;
+    QToolButton* button = b.f.ui().ToolButton16;
+    QAction* item = b.f.form().command("N41");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    item->trigger();
+    EXPECT_TRUE(button->isChecked());
+    ASSERT_TRUE(waitForReaderName(true, 20000));
+    EXPECT_EQ(commandLineOf(readerOwnerPid()).value(1), QStringLiteral("1.txt"));
+    item->trigger();
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_TRUE(waitForReaderName(false, 8000));
     EXPECT_TRUE(waitUntil([] { return readerProcesses().isEmpty(); }, 8000));
 }
