@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
         options.position = parsePositionArgument(QString::fromUtf8(args[2]));
     if (args.size() > 3)
         options.homePath = fromNative(args[3]);
+    options.player = parsePlayerPlace(qEnvironmentVariable(kPlayerPlaceVariable));
 
     TVelmaDoc window(options);
     QDBusConnection bus = QDBusConnection::sessionBus();

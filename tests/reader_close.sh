@@ -13,19 +13,9 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 . "$HERE/xsession.sh"
 . "$HERE/playerwindows.sh"
 start_session readerclose xwininfo wmctrl xdotool gdbus
-# The sample book with every fragment its own sound thirty times over: none ends while a step
-# waits, so the player replaces the reader only when the test moves it.
-BOOK="$WORK/book"
-cp -r "$2" "$BOOK"
-while IFS= read -r -d '' mp3; do
-  size="$(stat -c %s "$mp3")"
-  tail -c 128 "$mp3" >"$WORK/tag"
-  if [ "$(head -c 3 "$WORK/tag")" = TAG ]; then size=$((size - 128)); else : >"$WORK/tag"; fi
-  head -c "$size" "$mp3" >"$WORK/sound.mp3"
-  for ((i = 0; i < 30; i++)); do cat "$WORK/sound.mp3"; done >"$mp3"
-  cat "$WORK/tag" >>"$mp3"
-done < <(find "$BOOK" -name '*.mp3' -print0)
-player_session "$BOOK"
+# The player replaces the reader only when the test moves it.
+long_book "$2" "$WORK/book"
+player_session "$WORK/book"
 printf '0,\n' >"$SETTINGS" # the built-in player: no question waits
 
 fail() {

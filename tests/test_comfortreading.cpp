@@ -104,11 +104,15 @@ struct Reading {
     Reading() {
         home = dir.filePath(QStringLiteral("notes"));
         QDir().mkpath(home);
-        reading = std::make_unique<ComfortReading>(
-            readerProgram(),
-            ComfortReadingHost{[this] { return fragment; }, [this] { return length; },
-                               [this] { return position; }, [this] { return home; },
-                               [] { return QString(); }, [] { return quint64{0}; }});
+        reading = std::make_unique<ComfortReading>(readerProgram(),
+                                                   ComfortReadingHost{[this] { return fragment; },
+                                                                      [this] { return length; },
+                                                                      [this] { return position; },
+                                                                      [this] { return home; },
+                                                                      [] { return QString(); },
+                                                                      [] { return quint64{0}; },
+                                                                      {},
+                                                                      {}});
         EXPECT_TRUE(waitForReaderName(false, 8000)) << "a reader of an earlier test is still up";
     }
     ~Reading() {
@@ -296,6 +300,8 @@ TEST(ComfortReading, AReaderThatCannotStartEndsTheLaunchAndTheMode) {
                                                                     [] { return 1000; },
                                                                     [] { return 0; },
                                                                     [&] { return r.home; },
+                                                                    {},
+                                                                    {},
                                                                     {},
                                                                     {}});
     ASSERT_TRUE(r.toggle(2000));
