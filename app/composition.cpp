@@ -11,6 +11,7 @@
 #include "platform/defaultplayer.h"
 #include "platform/dialogs.h"
 #include "platform/exithook.h"
+#include "platform/frameextents.h"
 #include "platform/mixer.h"
 #include "platform/mp3length.h"
 #include "platform/mprisserver.h"
@@ -26,6 +27,7 @@
 #include "platform/speech.h"
 #include "platform/startuptrace.h"
 #include "platform/terminationsignals.h"
+#include "platform/windowbounds.h"
 #include "platform/windowsystem.h"
 #include "player/activationbeeps.h"
 #include "player/besidefragment.h"
@@ -178,17 +180,37 @@ void Program::wireComfortReading() {
             }
         };
     };
-    ComfortReadingHost host{[this] {
-                                const int i = playback_->CurrentFragment();
-                                return i >= 0 && i < playback_->FragmentCount()
-                                           ? playback_->FragmentFiles().at(i)
-                                           : QString();
-                            },
-                            ask(&PlaybackBackend::Length, -1),
-                            ask(&PlaybackBackend::Position, 0),
-                            [this] { return session_->Book().HomePath; },
-                            [this] { return MediaControlsName(); },
-                            [this] { return quint64(form_->winId()); }};
+    ComfortReadingHost host{
+        [this] {
+            const int i = playback_->CurrentFragment();
+            return i >= 0 && i < playback_->FragmentCount() ? playback_->FragmentFiles().at(i)
+                                                            : QString();
+        },
+        ask(&PlaybackBackend::Length, -1),
+        ask(&PlaybackBackend::Position, 0),
+        [this] { return session_->Book().HomePath; },
+        [this] { return MediaControlsName(); },
+        [this] { return quint64(form_->winId()); },
+        [this] {
+            QRect bounds = outerBounds(form_.get());
+            for (const QWidget* w : std::initializer_list<const QWidget*>{zakl_, html_, info_}) {
+                if (w->isVisible())
+                    bounds |= outerBounds(w);
+            }
+            return bounds;
+        },
+        [this] {
+            // The widest frame of each side: the reader's own is not known before it is mapped.
+            QMargins frame;
+            for (const QWidget* w :
+                 std::initializer_list<const QWidget*>{form_.get(), zakl_, html_, info_}) {
+                const QMargins m = frameExtents(w).value_or(QMargins());
+                frame = QMargins(std::max(frame.left(), m.left()), std::max(frame.top(), m.top()),
+                                 std::max(frame.right(), m.right()),
+                                 std::max(frame.bottom(), m.bottom()));
+            }
+            return frame;
+        }};
     comfortReading_ = std::make_unique<ComfortReading>(
         seams_.readerProgram.isEmpty() ? ComfortReading::besideExecutable() : seams_.readerProgram,
         std::move(host));

@@ -19,5 +19,8 @@ inline constexpr const char* kOwnerWindowVariable = "ORTAVINA_OWNER_WINDOW";
 // "1" when the player starts the reader by itself (for a new fragment): it shows without taking
 // the focus. Only the listener's own press of the reading button starts one that may take it.
 inline constexpr const char* kQuietVariable = "ORTAVINA_READER_QUIET";
+// Where the player is: "x,y,w,h,left,top,right,bottom", the outer bounds of its shown windows
+// (frames included) and the frame around its main window. The reader opens beside them.
+inline constexpr const char* kPlayerPlaceVariable = "ORTAVINA_PLAYER_PLACE";
 
 } // namespace ortavina::reader

@@ -179,8 +179,17 @@ void ComfortReading::startReader() {
     const QByteArray ownerWindow =
         QByteArray(reader::kOwnerWindowVariable) + '=' + (owner ? QByteArray::number(owner) : "");
     const QByteArray quiet = QByteArray(reader::kQuietVariable) + '=' + (quiet_ ? "1" : "0");
+    const QRect bounds = host_.playerBounds ? host_.playerBounds() : QRect();
+    const QMargins frame = host_.playerFrame ? host_.playerFrame() : QMargins();
+    QByteArray place = QByteArray(reader::kPlayerPlaceVariable) + '=';
+    if (!bounds.isNull()) {
+        for (const int v : {bounds.x(), bounds.y(), bounds.width(), bounds.height(), frame.left(),
+                            frame.top(), frame.right(), frame.bottom()})
+            place += QByteArray::number(v) + ',';
+        place.chop(1);
+    }
     started_ = startProgramIn(program_, readerArguments(fileName_, perMille, length_, home),
-                              folder_, {mpris, ownerWindow, quiet});
+                              folder_, {mpris, ownerWindow, quiet, place});
     if (!started_) {
         // Nothing was started, so nothing can come: the launch ends now rather than after
         // the full wait.

@@ -2,7 +2,9 @@
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
+#include <QMargins>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QTimer>
 
@@ -25,6 +27,10 @@ struct ComfortReadingHost {
     std::function<QString()> playerBusName;
     // The main window's id on the window system, which the reader's window belongs to; 0: none.
     std::function<quint64()> ownerWindow;
+    // The outer bounds of the player's shown windows and the frame around its main window, for
+    // the reader to open beside them; null bounds: not known.
+    std::function<QRect()> playerBounds;
+    std::function<QMargins()> playerFrame;
 };
 
 // How long the launch waits, at most, for each thing.

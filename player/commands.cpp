@@ -66,6 +66,8 @@ Commands::Commands(Playback& playback, Volume& volume, BookSession& session, Lis
         {"N38", QStringLiteral("Озвучивать названия"), kCtrl + 113, true, &Commands::N38Click},
         {"N39", QStringLiteral("Где я"), 122, true, &Commands::N39Click},
         {"N40", QStringLiteral("Ровный голос"), 123, true, &Commands::N40Click},
+        {"N41", QStringLiteral("Комфортное чтение"), kCtrl + 84, true,
+         &Commands::ToolButton16Click},
     };
 }
 

@@ -11,10 +11,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QWindow>
 
 #include <cstdio>
-#include <memory>
 
 using namespace ortavina;
 using namespace ortavina::reader;
@@ -62,13 +60,7 @@ int main(int argc, char** argv) {
         options.position = parsePositionArgument(args.at(1));
     if (args.size() > 2)
         options.homePath = args.at(2);
-
-    // The player's main window, when the reader's window is to belong to it; it goes after it.
-    std::unique_ptr<QWindow> owner;
-    bool ownerGiven = false;
-    const WId ownerId = qEnvironmentVariable(kOwnerWindowVariable).toULongLong(&ownerGiven);
-    if (ownerGiven && ownerId != 0 && QGuiApplication::platformName() == QLatin1String("xcb"))
-        owner.reset(QWindow::fromWinId(ownerId));
+    options.player = parsePlayerPlace(qEnvironmentVariable(kPlayerPlaceVariable));
 
     TVelmaDoc window(options);
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -82,14 +74,14 @@ int main(int argc, char** argv) {
     // player (or anything else); the listener's own press may give it the focus.
     if (qEnvironmentVariable(kQuietVariable) == QLatin1String("1"))
         window.setAttribute(Qt::WA_ShowWithoutActivating);
-    // It belongs to the player's main window: no taskbar entry of its own.
-    if (owner) {
-        window.setWindowFlag(Qt::Tool);
-        belongTo(&window, [w = owner.get()] { return w; });
-    }
+    // A window of its own in the player's group: the listener reaches it as any other window.
+    joinGroupOf(&window, qEnvironmentVariable(kOwnerWindowVariable).toULong());
     window.show();
     auto* service = new ReaderService(bus, &window);
-    // The name goes with the window, before anything else is torn down.
-    QObject::connect(&app, &QApplication::lastWindowClosed, service, &ReaderService::withdraw);
+    // The name goes with the window, before anything else is torn down, and the program ends
+    // with it: a window with an owner is never the last window Qt waits for.
+    QObject::connect(&window, &TVelmaDoc::closed, service, &ReaderService::withdraw);
+    QObject::connect(&window, &TVelmaDoc::closed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     return QApplication::exec();
 }

@@ -169,10 +169,17 @@ TVelmaDoc::TVelmaDoc(const ReaderOptions& options, QWidget* parent)
     if (const QRect g = settings_.geometry; !g.isNull() && QGuiApplication::screenAt(g.center())) {
         setGeometry(g);
     } else {
-        const QRect screen = QGuiApplication::primaryScreen()
-                                 ? QGuiApplication::primaryScreen()->availableGeometry()
-                                 : QRect(0, 0, 1280, 800);
-        resize(std::min(view_->columnWidth() + 160, screen.width()), screen.height() * 4 / 5);
+        const QScreen* on =
+            options.player ? QGuiApplication::screenAt(options.player->bounds.center()) : nullptr;
+        if (!on)
+            on = QGuiApplication::primaryScreen();
+        const QRect screen = on ? on->availableGeometry() : QRect(0, 0, 1280, 800);
+        const QSize wanted(std::min(view_->columnWidth() + 160, screen.width()),
+                           screen.height() * 4 / 5);
+        if (options.player)
+            setGeometry(firstPlace(screen, *options.player, wanted));
+        else
+            resize(wanted);
     }
     loadFile(options);
 }
@@ -367,6 +374,7 @@ void TVelmaDoc::closeEvent(QCloseEvent* event) {
     settings_.geometry = geometry();
     writeSettings(homePath_, settings_); // a missing or read-only home keeps nothing
     event->accept();
+    emit closed();
 }
 
 } // namespace ortavina::reader

@@ -18,7 +18,8 @@ class ReadAlong;
 struct ReaderOptions {
     QString textPath; // as given: the bare name in the working directory, held as nativepath does
     PositionArgument position;
-    QString homePath; // where the settings file lives; empty: none is kept
+    QString homePath;                  // where the settings file lives; empty: none is kept
+    std::optional<PlayerPlace> player; // where the player's windows are: the reader opens beside
 };
 
 // The text view: a read-only, accessible text with a caret for screen readers, a column of
@@ -72,6 +73,10 @@ public:
     // Where sentences are placed by the voice rather than by the proportion of time; null
     // until reading along begins.
     VoiceTimeline* timeline() const { return timeline_; }
+
+signals:
+    // The window was closed, by any way there is: the reader's life ends with it.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

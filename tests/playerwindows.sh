@@ -76,6 +76,21 @@ settle() {
   }
 }
 
+# A copy of the book $1 in $2 with every fragment its own sound thirty times over (its ID3v1 tag
+# kept): none ends while a test waits, so the player moves on only when the test moves it.
+long_book() {
+  local mp3 size i
+  cp -r "$1" "$2"
+  while IFS= read -r -d '' mp3; do
+    size="$(stat -c %s "$mp3")"
+    tail -c 128 "$mp3" >"$WORK/tag"
+    if [ "$(head -c 3 "$WORK/tag")" = TAG ]; then size=$((size - 128)); else : >"$WORK/tag"; fi
+    head -c "$size" "$mp3" >"$WORK/sound.mp3"
+    for ((i = 0; i < 30; i++)); do cat "$WORK/sound.mp3"; done >"$mp3"
+    cat "$WORK/tag" >>"$mp3"
+  done < <(find "$2" -name '*.mp3' -print0)
+}
+
 # Start the player on a book (the test's book unless given); PLAYER is its process id.
 launch_player() {
   dbus-run-session -- "$PROGRAM" "${1:-$BOOK}" >>"$WORK/program.log" 2>&1 &

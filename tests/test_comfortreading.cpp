@@ -5,8 +5,10 @@
 #include "readerpeers.h"
 #include "support.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -104,11 +106,15 @@ struct Reading {
     Reading() {
         home = dir.filePath(QStringLiteral("notes"));
         QDir().mkpath(home);
-        reading = std::make_unique<ComfortReading>(
-            readerProgram(),
-            ComfortReadingHost{[this] { return fragment; }, [this] { return length; },
-                               [this] { return position; }, [this] { return home; },
-                               [] { return QString(); }, [] { return quint64{0}; }});
+        reading = std::make_unique<ComfortReading>(readerProgram(),
+                                                   ComfortReadingHost{[this] { return fragment; },
+                                                                      [this] { return length; },
+                                                                      [this] { return position; },
+                                                                      [this] { return home; },
+                                                                      [] { return QString(); },
+                                                                      [] { return quint64{0}; },
+                                                                      {},
+                                                                      {}});
         EXPECT_TRUE(waitForReaderName(false, 8000)) << "a reader of an earlier test is still up";
     }
     ~Reading() {
@@ -298,6 +304,8 @@ TEST(ComfortReading, AReaderThatCannotStartEndsTheLaunchAndTheMode) {
                                                                     [] { return 0; },
                                                                     [&] { return r.home; },
                                                                     {},
+                                                                    {},
+                                                                    {},
                                                                     {}});
     ASSERT_TRUE(r.toggle(2000));
     EXPECT_TRUE(waitUntil([&] { return r.reading->ReaderOn == 0; }, 1000));
@@ -361,5 +369,22 @@ TEST(ComfortReading, TheButtonStartsTheReaderAndFollowsFragmentsWithTheirOwnPage
 
     closeReaderWindow(); // closed by hand: the button is released
     EXPECT_TRUE(waitUntil([&] { return !button->isChecked(); }, 2000));
+    EXPECT_TRUE(waitUntil([] { return readerProcesses().isEmpty(); }, 8000));
+}
+
+TEST(ComfortReading, ItsKeyTurnsTheModeOnAndOffAsTheButtonDoes) {
+    ASSERT_TRUE(waitForReaderName(false, 8000));
+    ReadingBook b;
+    QToolButton* button = b.f.ui().ToolButton16;
+    QAction* item = b.f.form().command("N41");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    item->trigger();
+    EXPECT_TRUE(button->isChecked());
+    ASSERT_TRUE(waitForReaderName(true, 20000));
+    EXPECT_EQ(commandLineOf(readerOwnerPid()).value(1), QStringLiteral("1.txt"));
+    item->trigger();
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_TRUE(waitForReaderName(false, 8000));
     EXPECT_TRUE(waitUntil([] { return readerProcesses().isEmpty(); }, 8000));
 }

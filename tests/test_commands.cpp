@@ -51,7 +51,8 @@ TEST(CommandTable, TheMenuAsDesignedWithItsKeys) {
         "N2 Ctrl+P, N3 Ctrl+S, N7 Ctrl+Z, -, N17 Ctrl+H, N18 Ctrl+L, -, N11 Ctrl+N, "
         "N12 Ctrl+B, -, N4 PgDown, N5 PgUp, -, N14 Ctrl+PgDown, N15 Ctrl+PgUp, -, "
         "N8 Ctrl+M, N19 Ctrl+Del, N20 Ctrl+R, -, N22 F3, N23 F4, N24 F5, N25 Tab, -, "
-        "N27 Ctrl+F1, -, N33 F1, -, N34 F6, N35 F7, N36 F8, N37 F9, N38 Ctrl+F2, N39 F11, N40 F12");
+        "N27 Ctrl+F1, -, N33 F1, -, N34 F6, N35 F7, N36 F8, N37 F9, N38 Ctrl+F2, N39 F11, N40 F12, "
+        "N41 Ctrl+T");
     EXPECT_EQ(hidden.join(", "), "N1 Ctrl+Alt+D, N28 Down, N29 Up, N30 Left, N31 Right");
     EXPECT_EQ(s.f.commands().Entry("N28")->caption.at(0), QLatin1Char('C')); // a Latin C
 }
@@ -93,6 +94,7 @@ TEST(CommandTable, EveryItemRunsItsOwnHandler) {
         {"N38", &Commands::N38Click},
         {"N39", &Commands::N39Click},
         {"N40", &Commands::N40Click},
+        {"N41", &Commands::ToolButton16Click},
     };
     std::set<std::string> seen;
     for (const CommandEntry& e : s.f.commands().Entries()) {

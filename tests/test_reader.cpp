@@ -309,6 +309,74 @@ TEST(ReaderSettings, KeptInOneSmallFileWhereverTheHomeAllows) {
     EXPECT_FALSE(writeSettings(QString(), chosen));
 }
 
+TEST(ReaderPlace, FirstOpenedBesideThePlayerOnTheFreeArea) {
+    // The player as it first comes up on a 1280x800 screen with a panel of 24 below: the main
+    // window, its satellites docked left, above and to the right; frames of 1, 22, 1, 1.
+    const QRect screen(0, 0, 1280, 776);
+    const QMargins frame(1, 22, 1, 1);
+    const PlayerPlace player{QRect(32, 84, 718, 407), frame};
+    const struct {
+        const char* what;
+        QRect available;
+        PlayerPlace player;
+        QSize wanted;
+        QRect place; // the client area
+    } cases[] = {
+        {"to the right, as wide as there is room", screen, player, QSize(1094, 620),
+         QRect(751, 106, 528, 620)},
+        {"to the right, as asked when it fits", screen, player, QSize(400, 300),
+         QRect(751, 106, 400, 300)},
+        {"level with the player's top as far as the screen allows",
+         screen,
+         {QRect(32, 500, 718, 200), frame},
+         QSize(400, 600),
+         QRect(751, 175, 400, 600)},
+        {"to the left of a player on the right",
+         screen,
+         {QRect(700, 84, 580, 407), frame},
+         QSize(1094, 620),
+         QRect(1, 106, 698, 620)},
+        {"below a player across the top",
+         screen,
+         {QRect(0, 0, 1280, 300), frame},
+         QSize(1094, 620),
+         QRect(1, 322, 1094, 453)},
+        {"over the player when no side has room",
+         QRect(0, 0, 800, 600),
+         {QRect(100, 100, 600, 400), frame},
+         QSize(1094, 620),
+         QRect(1, 22, 798, 577)},
+        {"a player off the screen leaves it whole",
+         screen,
+         {QRect(2000, 0, 300, 300), frame},
+         QSize(1094, 620),
+         QRect(1, 22, 1094, 620)},
+        {"on a second screen beside the player there",
+         QRect(1280, 0, 1600, 1000),
+         {QRect(1300, 20, 400, 300), QMargins()},
+         QSize(1094, 800),
+         QRect(1700, 20, 1094, 800)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect place = firstPlace(c.available, c.player, c.wanted);
+        EXPECT_EQ(place, c.place);
+        const QRect outer = place.marginsAdded(c.player.frame);
+        EXPECT_TRUE(c.available.contains(outer));
+    }
+}
+
+TEST(ReaderPlace, WhatThePlayerTellsIsReadStrictly) {
+    EXPECT_EQ(parsePlayerPlace(QStringLiteral("32,84,718,407,1,22,1,1")),
+              (PlayerPlace{QRect(32, 84, 718, 407), QMargins(1, 22, 1, 1)}));
+    EXPECT_EQ(parsePlayerPlace(QStringLiteral("-1600,0,400,300,0,0,0,0")),
+              (PlayerPlace{QRect(-1600, 0, 400, 300), QMargins()}));
+    for (const char* bad : {"", "1,2,3,4", "1,2,3,4,5,6,7,8,9", "a,2,3,4,5,6,7,8",
+                            "1,2,0,4,0,0,0,0", "1,2,3,-4,0,0,0,0", "1,2,3,4,0,-1,0,0",
+                            "1,2,3,4,0,5000,0,0", "1,2,99999999999,4,0,0,0,0"})
+        EXPECT_FALSE(parsePlayerPlace(QString::fromLatin1(bad))) << bad;
+}
+
 TEST(ReaderTrack, ThePlayersTrackIsTheTextsFragment) {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("Глава 1"));
