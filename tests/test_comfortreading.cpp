@@ -382,7 +382,7 @@ TEST(ComfortReading, ItsKeyTurnsTheModeOnAndOffAsTheButtonDoes) {
     item->trigger();
     EXPECT_TRUE(button->isChecked());
     ASSERT_TRUE(waitForReaderName(true, 20000));
-    EXPECT_EQ(commandLineOf(readerOwnerPid()).value(1), QStringLiteral("1.txt"));
+    EXPECT_EQ(commandLineOf(readerOwnerPid()).value(2), QStringLiteral("1.txt"));
     item->trigger();
     EXPECT_FALSE(button->isChecked());
     EXPECT_TRUE(waitForReaderName(false, 8000));
